@@ -1,0 +1,90 @@
+#pragma once
+// One page command as the shell hands it to the program: name, arguments, the calling window and
+// a one-shot resolver. The shell has already checked it against the access-control tables.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/json.h"
+#include "shell/result.h"
+#include "shell/window.h"
+
+namespace shell {
+
+// The arguments of a call: a JSON object keyed by argument name, or the raw bytes the page passed.
+// The readers answer the shell's own texts:
+//   "command {} missing required key {}"                         (key absent)
+//   "invalid args `{}` for command `{}`: {}"                     (key, command, reason: null where a
+//                                                                 value is required, or a wrong type)
+//   "command {} expected a value for key {} but the IPC call used a bytes payload"
+class Args {
+ public:
+  Args() = default;
+  Args(std::string command, Json object);
+  Args(std::string command, std::vector<std::uint8_t> bytes);
+
+  bool is_bytes() const { return is_bytes_; }
+  const Json& json() const { return json_; }
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+
+  Result<std::string> required_string(std::string_view key) const;
+  Result<std::optional<std::string>> optional_string(std::string_view key) const;   // absent/null: none
+  Result<std::optional<double>> optional_f64(std::string_view key) const;           // any JSON number
+  Result<std::optional<float>> optional_f32(std::string_view key) const;            // nearest float
+  Result<std::optional<std::uint64_t>> optional_u64(std::string_view key) const;    // whole, 0..2^64-1
+
+ private:
+  std::string command_;
+  Json json_ = Json::object();
+  std::vector<std::uint8_t> bytes_;
+  bool is_bytes_ = false;
+};
+
+// Answers one call exactly once, from any thread; the answer is handed to the main thread. A
+// resolver destroyed unanswered (a handler that forgot, a task that threw) rejects the call, so a
+// page's promise never hangs. Move-only.
+class Resolver {
+ public:
+  using Deliver = std::function<void(bool ok, std::string json_text)>;
+  Resolver() = default;
+  Resolver(std::string command, Deliver deliver);
+  Resolver(Resolver&&) noexcept;
+  Resolver& operator=(Resolver&&) noexcept;
+  Resolver(const Resolver&) = delete;
+  Resolver& operator=(const Resolver&) = delete;
+  ~Resolver();
+
+  void resolve(const Json& value);
+  void reject(const Json& error);
+  void reject(std::string_view text) { reject(Json(std::string(text))); }
+  void reject(const Error& error) { reject(Json(error.text)); }
+  bool answered() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+struct Invoke {
+  std::string command;
+  Args args;
+  WebviewWindow window;   // the window whose web view sent the call
+  std::string origin;     // serialised origin of the calling frame, as its request carried it
+  Resolver resolver;
+
+  // The calling web-view window. Every call of this shell comes from one, so this never fails
+  // here; it stays a Result because commands must not assume it.
+  Result<WebviewWindow> calling_window() const { return window; }
+};
+
+// The program's one command handler: a plain function, capturing nothing. It answers true when it
+// took the command (answered it or started its task), false when it does not know the name; the
+// shell then answers "Command {} not found". A handler that answers false must leave `invoke` as
+// it was given.
+using CommandHandler = bool (*)(Invoke& invoke);
+
+}  // namespace shell

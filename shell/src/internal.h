@@ -1,0 +1,44 @@
+#pragma once
+// What the window layer (app, windows, loop) and the command channel need of each other. Main
+// thread only unless a line says otherwise.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/app.h"
+#include "shell/context.h"
+#include "shell/invoke.h"
+
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+
+namespace shell::detail {
+
+// Scheme of the pages the shell serves from the embedded asset table; their origin is local.
+inline constexpr std::string_view kAppScheme = "app";
+// Scheme of the command channel: pages POST to ipc://localhost/<command>.
+inline constexpr std::string_view kIpcScheme = "ipc";
+
+// Implemented by the window layer.
+class AppCore {
+ public:
+  virtual ~AppCore() = default;
+  virtual const Context& context() const = 0;              // any thread
+  virtual CommandHandler handler() const = 0;              // any thread
+  virtual AppHandle handle() = 0;                          // any thread
+  // The window whose web view is `view`; none for a web view the shell does not own.
+  virtual std::optional<WebviewWindow> window_for_webview(WebKitWebView* view) = 0;
+  // The web views of every open window, for event delivery.
+  virtual std::vector<std::pair<WebviewWindow, WebKitWebView*>> all_webviews() = 0;
+};
+
+// Implemented by the channel. Called once, on the main thread, right after the web context exists
+// and before any web view is made: registers the ipc scheme (secure, CORS-enabled) and its handler.
+void install_channel(WebKitWebContext* context, AppCore& core);
+
+// Implemented by the channel. Delivers an event to every page that listens for it (main thread).
+void deliver_event(AppCore& core, std::string_view event, const std::string& payload_json);
+
+}  // namespace shell::detail
