@@ -1,0 +1,1 @@
+// desktop bridge: not written yet

@@ -1,0 +1,11 @@
+# Writes OUT: a C++ source defining scripts::injected_script() as the concatenation of INPUTS.
+set(_body "")
+foreach(f IN LISTS INPUTS)
+  file(READ ${f} _text)
+  string(APPEND _body "${_text}")
+endforeach()
+string(FIND "${_body}" ")vxjs\"" _clash)
+if(NOT _clash EQUAL -1)
+  message(FATAL_ERROR "page script contains the raw-string delimiter")
+endif()
+file(WRITE ${OUT} "#include \"scripts/injected_script.h\"\n\nnamespace scripts {\n\nstd::string_view injected_script() {\n  static constexpr std::string_view text = R\"vxjs(${_body})vxjs\";\n  return text;\n}\n\n}  // namespace scripts\n")

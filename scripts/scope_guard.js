@@ -1,0 +1,1 @@
+// scope guard: not written yet
