@@ -13,6 +13,7 @@
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _GtkWindow GtkWindow;
 
 namespace shell::detail {
 
@@ -33,6 +34,10 @@ class AppCore {
   // The web views of every open window, for event delivery.
   virtual std::vector<std::pair<WebviewWindow, WebKitWebView*>> all_webviews() = 0;
 };
+
+// Implemented by the window layer. Main thread only; null when the window is gone.
+GtkWindow* native_window(const WebviewWindow& window);
+WebKitWebView* native_webview(const WebviewWindow& window);
 
 // Implemented by the channel. Called once, on the main thread, right after the web context exists
 // and before any web view is made: registers the ipc scheme (secure, CORS-enabled) and its handler.
