@@ -1,8 +1,10 @@
 #pragma once
-// PLACEHOLDER interface, to be completed by the access-control work: the permission manifests, the
-// resolved capability and the one access check the channel runs before any dispatch.
+// The one access check the command channel runs before any dispatch, and the tables it reads.
 #include <string>
 #include <string_view>
+
+#include "shell/acl/capability.h"
+#include "shell/acl/manifest.h"
 
 namespace shell::acl {
 
@@ -14,13 +16,32 @@ struct CallOrigin {
   std::string url;  // the origin (or address) of a remote page; empty for local
 };
 
+// Immutable once built. Thread-safety: const members from any thread, without locking.
 class Authority {
  public:
+  // Grants nothing.
   Authority() = default;
-  // Any thread (the tables are immutable). Default deny: true only when an execution context of
-  // the command matches both the origin and a window (or web-view) label pattern.
+  Authority(ManifestMap manifests, ResolvedCapability capability)
+      : manifests_(std::move(manifests)), capability_(std::move(capability)) {}
+
+  // Default deny: true only when the command has an allowed execution context that matches both
+  //  - the origin: a local context only a local page, a remote one only a remote page whose
+  //    address matches its URL pattern (an origin that does not parse as a URL matches none), and
+  //  - a label: the web view's label matches one of its web-view patterns, or the window's label
+  //    one of its window patterns.
+  // A command that also appears among the denied commands is refused whatever it is granted.
   bool allows(std::string_view command, std::string_view window_label, std::string_view webview_label,
               const CallOrigin& origin) const;
+
+  const ManifestMap& manifests() const { return manifests_; }
+  const ResolvedCapability& capability() const { return capability_; }
+
+ private:
+  ManifestMap manifests_;
+  ResolvedCapability capability_;
 };
+
+// The refusal the page's promise is rejected with: "Command <command> not allowed by ACL".
+std::string not_allowed_text(std::string_view command);
 
 }  // namespace shell::acl
