@@ -1,9 +1,19 @@
-# Writes OUT: a C++ source defining scripts::injected_script() as the concatenation of INPUTS.
+# Writes OUT: a C++ source defining scripts::injected_script() as the concatenation of INPUTS, with
+# the token @VEXLO_WEB_DOMAIN@ replaced by WEB_DOMAIN.
+if(NOT WEB_DOMAIN MATCHES "^[A-Za-z0-9.-]+$")
+  # The domain lands inside a script string literal; anything else could break out of it.
+  message(FATAL_ERROR "web domain \"${WEB_DOMAIN}\" is not a plain host name")
+endif()
 set(_body "")
 foreach(f IN LISTS INPUTS)
   file(READ ${f} _text)
   string(APPEND _body "${_text}")
 endforeach()
+string(REPLACE "@VEXLO_WEB_DOMAIN@" "${WEB_DOMAIN}" _body "${_body}")
+string(FIND "${_body}" "@VEXLO_" _leftover)
+if(NOT _leftover EQUAL -1)
+  message(FATAL_ERROR "page script contains an unknown build-setting token")
+endif()
 string(FIND "${_body}" ")vxjs\"" _clash)
 if(NOT _clash EQUAL -1)
   message(FATAL_ERROR "page script contains the raw-string delimiter")
