@@ -19,7 +19,10 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace shell {
 
 class AppHandle;
-namespace detail { struct WindowCore; }
+namespace detail {
+struct WindowCore;
+struct WindowAccess;
+}  // namespace detail
 
 struct LogicalSize {
   double width = 0;
@@ -86,6 +89,7 @@ class WebviewWindow {
   explicit WebviewWindow(std::shared_ptr<detail::WindowCore> core);
 
  private:
+  friend struct detail::WindowAccess;  // the native handles of internal.h
   std::shared_ptr<detail::WindowCore> core_;
 };
 

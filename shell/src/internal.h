@@ -41,6 +41,7 @@ WebKitWebView* native_webview(const WebviewWindow& window);
 
 // Implemented by the channel. Called once, on the main thread, right after the web context exists
 // and before any web view is made: registers the ipc scheme (secure, CORS-enabled) and its handler.
+// `core` lives as long as `context` (the context holds it), so the handler may keep a pointer to it.
 void install_channel(WebKitWebContext* context, AppCore& core);
 
 // Implemented by the channel. Delivers an event to every page that listens for it (main thread).

@@ -1,0 +1,44 @@
+#pragma once
+// What a WebviewWindow handle refers to.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/src/app_core.h"
+#include "shell/window.h"
+
+namespace shell::detail {
+
+struct WindowCore {
+  WindowCore(std::string window_label, std::shared_ptr<AppCoreImpl> owner)
+      : label(std::move(window_label)), app(std::move(owner)) {}
+
+  const std::string label;
+  const std::shared_ptr<AppCoreImpl> app;
+
+  // Main thread only. Null from the moment the window is destroyed: a handle checks these before
+  // it touches anything, so no operation reaches a destroyed GTK object.
+  GtkWindow* window = nullptr;
+  WebKitWebView* webview = nullptr;
+  std::optional<LogicalSize> min_inner;
+  bool configured = false;
+  int x = 0, y = 0, width = 0, height = 0;
+
+  // Any thread.
+  void add_listener(std::function<void(const WindowEvent&)> fn);
+  // Main thread. Calls every listener; what escapes one is logged.
+  void emit(WindowEventKind kind);
+
+ private:
+  std::mutex listeners_mutex_;
+  std::vector<std::shared_ptr<std::function<void(const WindowEvent&)>>> listeners_;
+};
+
+struct WindowAccess {
+  static const std::shared_ptr<WindowCore>& core(const WebviewWindow& window) { return window.core_; }
+};
+
+}  // namespace shell::detail

@@ -1,0 +1,141 @@
+#include "tests/shell/test_app.h"
+
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <future>
+#include <map>
+#include <memory>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "shell/main_thread.h"
+#include "shell/src/internal.h"
+
+namespace shell_test {
+namespace {
+
+constexpr auto kWatchdog = 90s;
+
+std::span<const std::uint8_t> compressed(const std::string& text) {
+  // Kept for the life of the process: the asset table only borrows its bytes.
+  static auto* store = new std::vector<std::vector<std::uint8_t>>();
+  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
+  std::size_t size = out.size();
+  const bool ok = BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
+                                        reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data());
+  EXPECT_TRUE(ok);
+  out.resize(size);
+  store->push_back(std::move(out));
+  return store->back();
+}
+
+}  // namespace
+
+shell::Context test_context() {
+  shell::Context context;
+  context.config.product_name = "shell-test";
+  context.config.identifier = "test.shell.window";
+  context.assets = shell::Assets({{"/index.html", compressed(kIndexPage)}, {"/frame.html", compressed(kFramePage)}});
+  context.global_api_scripts = {kAllFramesScript};
+  return context;
+}
+
+const char* driver_name(Driver driver) { return driver == Driver::MainThread ? "MainThread" : "Worker"; }
+
+int run_app(Driver driver, std::function<void(shell::AppHandle)> body, shell::Context context) {
+  std::thread worker;
+  guint watchdog = 0;
+  shell::Builder builder;
+  builder.setup([&](shell::AppHandle& app) -> shell::Result<void> {
+    watchdog = g_timeout_add_seconds_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(kWatchdog.count()),
+        [](gpointer data) -> gboolean {
+          ADD_FAILURE() << "the test did not end its app in time";
+          (void)static_cast<shell::AppHandle*>(data)->request_exit(99);
+          return G_SOURCE_REMOVE;
+        },
+        new shell::AppHandle(app), [](gpointer data) { delete static_cast<shell::AppHandle*>(data); });
+    if (driver == Driver::MainThread) {
+      body(app);
+      if (::testing::Test::HasFailure()) (void)app.request_exit(98);
+    } else {
+      worker = std::thread([body, app] {
+        body(app);
+        // A body that stopped at a failed assertion has not ended the loop.
+        if (::testing::Test::HasFailure()) (void)app.request_exit(98);
+      });
+    }
+    return {};
+  });
+  auto built = builder.build(std::move(context));
+  if (!built) {
+    ADD_FAILURE() << built.error().text;
+    return -1;
+  }
+  const int code = built->run();
+  if (worker.joinable()) worker.join();
+  // Leave nothing behind for a later test run in the same process.
+  if (watchdog && code != 99) g_source_remove(watchdog);
+  built->handle().cleanup_before_exit();
+  return code;
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  while (true) {
+    auto held = shell::run_on_main([&] { return condition(); });
+    if (held && *held) return true;
+    if (!held || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+shell::Result<std::string> evaluate(const shell::WebviewWindow& window, const std::string& script) {
+  auto answer = std::make_shared<std::promise<shell::Result<std::string>>>();
+  auto future = answer->get_future();
+  auto started = window.with_webview([&](WebKitWebView* view) {
+    webkit_web_view_evaluate_javascript(
+        view, script.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::shared_ptr<std::promise<shell::Result<std::string>>>> promise(
+              static_cast<std::shared_ptr<std::promise<shell::Result<std::string>>>*>(data));
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if (!value) {
+            (*promise)->set_value(shell::Error{error ? error->message : "no value"});
+            if (error) g_error_free(error);
+            return;
+          }
+          char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+          (*promise)->set_value(std::string(json ? json : "undefined"));
+          g_free(json);
+          g_object_unref(value);
+        },
+        new std::shared_ptr<std::promise<shell::Result<std::string>>>(answer));
+  });
+  if (!started) return started.error();
+  if (future.wait_for(15s) != std::future_status::ready) return shell::Error{"the script did not answer in time"};
+  return future.get();
+}
+
+bool loaded(const shell::WebviewWindow& window, const std::string& url) {
+  return eventually([&] {
+    WebKitWebView* view = shell::detail::native_webview(window);
+    const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+    return view && uri && url == uri && !webkit_web_view_is_loading(view);
+  });
+}
+
+shell::LogicalSize inner_size(const shell::WebviewWindow& window) {
+  WebKitWebView* view = shell::detail::native_webview(window);
+  if (!view) return {};
+  return {static_cast<double>(gtk_widget_get_allocated_width(GTK_WIDGET(view))),
+          static_cast<double>(gtk_widget_get_allocated_height(GTK_WIDGET(view)))};
+}
+
+}  // namespace shell_test

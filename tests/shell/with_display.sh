@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs one test program under a display of its own: a private Xvfb with the openbox window manager
+# (maximizing, focus and placement need one), a private session bus, and the XDG folders in a
+# temporary directory. Everything started here is stopped when the program ends.
+#   with_display.sh PROGRAM [ARGS...]
+set -u
+
+# Listing the tests needs no display.
+for arg in "$@"; do
+  if [ "$arg" = "--gtest_list_tests" ]; then exec "$@"; fi
+done
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/shell-display.XXXXXX")
+xvfb_pid=""
+wm_pid=""
+cleanup() {
+  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; fi
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "with_display: $1" >&2
+  for log in "$tmp"/*.log; do [ -s "$log" ] && sed "s|^|with_display: $(basename "$log"): |" "$log" >&2; done
+  exit 1
+}
+
+mkdir -p "$tmp/home" "$tmp/data" "$tmp/cache" "$tmp/config" "$tmp/run"
+chmod 700 "$tmp/run"
+export HOME="$tmp/home" XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache" XDG_CONFIG_HOME="$tmp/config"
+export XDG_RUNTIME_DIR="$tmp/run"
+export GDK_BACKEND=x11 NO_AT_BRIDGE=1
+export WEBKIT_DISABLE_DMABUF_RENDERER="${WEBKIT_DISABLE_DMABUF_RENDERER-1}"
+export WEBKIT_DISABLE_COMPOSITING_MODE="${WEBKIT_DISABLE_COMPOSITING_MODE-1}"
+unset WAYLAND_DISPLAY
+# Loopback only: no proxy of the caller's stands between a test and its own servers.
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
+
+# Xvfb picks a free display number and writes it to the pipe once it accepts clients. The pipes
+# are opened for reading and writing here, so that waiting on one never blocks past its timeout
+# when the other side never comes.
+mkfifo "$tmp/display.fifo" "$tmp/wm.fifo"
+exec 4<>"$tmp/display.fifo" 5<>"$tmp/wm.fifo"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display.fifo" 4>&- 5>&- 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+display=""
+read -r -t 20 display <&4 || true
+[ -n "$display" ] || fail "Xvfb did not start"
+export DISPLAY=":$display"
+
+# openbox runs its start-up command once it manages the screen.
+openbox --sm-disable --startup "sh -c 'echo ready >$tmp/wm.fifo'" >"$tmp/wm.log" 2>&1 4>&- 5>&- &
+wm_pid=$!
+ready=""
+read -r -t 20 ready <&5 || true
+[ "$ready" = "ready" ] || fail "openbox did not start"
+
+exec 4>&- 5>&-
+
+if command -v dbus-run-session >/dev/null 2>&1; then
+  dbus-run-session -- "$@"
+else
+  "$@"
+fi
