@@ -61,6 +61,9 @@ class Resolver {
   void resolve(const Json& value);
   void reject(const Json& error);
   void reject(std::string_view text) { reject(Json(std::string(text))); }
+  // A text literal or std::string would otherwise match both the Json and the string_view form.
+  void reject(const std::string& text) { reject(Json(text)); }
+  void reject(const char* text) { reject(Json(std::string(text))); }
   void reject(const Error& error) { reject(Json(error.text)); }
   bool answered() const;
 

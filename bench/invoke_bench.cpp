@@ -1,0 +1,240 @@
+// Round trip of __TAURI__.core.invoke through the ipc scheme, beside the floor measured in the
+// same run: a fetch to a bare custom scheme whose handler answers "null" at once, with no JSON,
+// no access check and no dispatch.
+//   sequential  10,000 calls one after another: median and p99 of one round trip, timed natively
+//               between consecutive arrivals at the handler (so the page's timer resolution does
+//               not matter)
+//   burst       1,000 calls started at once: calls per second until the last one settled
+//   1 MiB       a call whose argument is a 1 MiB string (read by the handler), median of 20
+// Prints each number beside the floor and their ratio. Not a test: run by hand under a display,
+//   tests/shell/with_display.sh build/bench/invoke_bench
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/context.h"
+#include "shell/main_thread.h"
+#include "shell/src/internal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kSequential = 10'000;
+constexpr int kBurst = 1'000;
+constexpr int kLargeCalls = 20;
+constexpr const char* kPage = "app://localhost/index.html";
+
+std::mutex g_mutex;
+std::vector<Clock::time_point> g_arrivals;
+
+void stamp() {
+  std::lock_guard lock(g_mutex);
+  g_arrivals.push_back(Clock::now());
+}
+
+std::vector<Clock::time_point> take_arrivals() {
+  std::lock_guard lock(g_mutex);
+  return std::exchange(g_arrivals, {});
+}
+
+bool bench_handler(shell::Invoke& invoke) {
+  if (invoke.command == "bench_small") {
+    stamp();
+    invoke.resolver.resolve(shell::Json());
+    return true;
+  }
+  if (invoke.command == "bench_large") {
+    auto text = invoke.args.required_string("s");
+    if (!text) invoke.resolver.reject(text.error());
+    else invoke.resolver.resolve(shell::Json(text->size()));
+    return true;
+  }
+  return false;
+}
+
+// The floor: the same fetch to a scheme that answers at once.
+void on_raw_request(WebKitURISchemeRequest* request, gpointer) {
+  stamp();
+  static const char kBody[] = "null";
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  GInputStream* stream = g_memory_input_stream_new_from_data(kBody, 4, nullptr);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, 4);
+  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  SoupMessageHeaders* out = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (origin) soup_message_headers_append(out, "Access-Control-Allow-Origin", origin);
+  webkit_uri_scheme_response_set_http_headers(response, out);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+shell::Context bench_context() {
+  shell::Context context;
+  context.config.product_name = "invoke-bench";
+  context.global_api_scripts = {std::string(shell::global_api_script())};
+  shell::acl::ResolvedCapability capability;
+  for (const char* command : {"bench_small", "bench_large"}) {
+    shell::acl::ExecutionContext local;
+    local.windows = {shell::acl::Glob("main")};
+    local.context = shell::acl::ExecutionContext::Local{};
+    capability.allowed[command] = {local};
+  }
+  context.authority = shell::acl::Authority({}, std::move(capability));
+  return context;
+}
+
+shell::Result<std::string> run_async(const shell::WebviewWindow& window, const std::string& body) {
+  using Promise = std::promise<shell::Result<std::string>>;
+  auto answer = std::make_shared<Promise>();
+  auto future = answer->get_future();
+  auto started = window.with_webview([&](WebKitWebView* view) {
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::shared_ptr<Promise>> promise(static_cast<std::shared_ptr<Promise>*>(data));
+          GError* error = nullptr;
+          JSCValue* value =
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if (!value) {
+            (*promise)->set_value(shell::Error{error ? error->message : "no value"});
+            if (error) g_error_free(error);
+            return;
+          }
+          char* json = jsc_value_to_json(value, 0);
+          (*promise)->set_value(std::string(json ? json : "null"));
+          g_free(json);
+          g_object_unref(value);
+        },
+        new std::shared_ptr<Promise>(answer));
+  });
+  if (!started) return started.error();
+  if (future.wait_for(300s) != std::future_status::ready) return shell::Error{"the page did not answer in time"};
+  return future.get();
+}
+
+struct Latency {
+  double median_us = 0;
+  double p99_us = 0;
+};
+
+// Round trips from the gaps between consecutive arrivals of a sequential loop.
+Latency latency(const std::vector<Clock::time_point>& arrivals) {
+  std::vector<double> gaps;
+  for (std::size_t i = 1; i < arrivals.size(); ++i)
+    gaps.push_back(std::chrono::duration<double, std::micro>(arrivals[i] - arrivals[i - 1]).count());
+  if (gaps.empty()) return {};
+  std::sort(gaps.begin(), gaps.end());
+  return {gaps[gaps.size() / 2], gaps[std::min(gaps.size() - 1, gaps.size() * 99 / 100)]};
+}
+
+std::string call_expression(bool raw, const std::string& args) {
+  if (raw)
+    return "fetch('rawbench://localhost/x', {method: 'POST', body: JSON.stringify(" + args +
+           "), headers: {'Content-Type': 'application/json'}}).then(function (r) { return r.text(); })";
+  return "__TAURI__.core.invoke(" + std::string(args == "{}" ? "'bench_small'" : "'bench_large'") + ", " + args + ")";
+}
+
+std::string sequential_script(bool raw) {
+  return "for (let i = 0; i <= " + std::to_string(kSequential) + "; i++) await " + call_expression(raw, "{}") +
+         "; return 0;";
+}
+
+std::string burst_script(bool raw) {
+  return "const t0 = performance.now(); const all = []; for (let i = 0; i < " + std::to_string(kBurst) +
+         "; i++) all.push(" + call_expression(raw, "{}") + "); await Promise.all(all); return performance.now() - t0;";
+}
+
+std::string large_script(bool raw) {
+  return "const s = 'x'.repeat(1 << 20); const times = []; for (let i = 0; i < " + std::to_string(kLargeCalls) +
+         "; i++) { const t0 = performance.now(); await " + call_expression(raw, "{s: s}") +
+         "; times.push(performance.now() - t0); } times.sort(function (a, b) { return a - b; }); return times[" +
+         std::to_string(kLargeCalls / 2) + "];";
+}
+
+double number(const shell::Result<std::string>& r) { return r ? std::stod(*r) : -1; }
+
+void report(const char* what, double value, double floor, const char* unit) {
+  std::printf("%-28s %12.1f %-8s floor %12.1f %-8s ratio %6.2f\n", what, value, unit, floor, unit,
+              floor > 0 ? value / floor : 0.0);
+}
+
+void bench(shell::AppHandle app) {
+  shell::WindowOptions options;
+  options.label = "main";
+  options.title = "invoke bench";
+  options.inner_size = {400, 300};
+  options.page = shell::ExternalPage{"about:blank"};  // the bench page comes with load_html below
+  auto window = app.create_webview_window(options);
+  if (!window) {
+    std::fprintf(stderr, "window: %s\n", window.error().text.c_str());
+    (void)app.request_exit(1);
+    return;
+  }
+  (void)window->with_webview([](WebKitWebView* view) {
+    WebKitWebContext* context = webkit_web_view_get_context(view);
+    webkit_web_context_register_uri_scheme(context, "rawbench", on_raw_request, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "rawbench");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "rawbench");
+    webkit_web_view_load_html(view, "<!doctype html><title>invoke bench</title>", kPage);
+  });
+  const auto deadline = Clock::now() + 30s;
+  while (Clock::now() < deadline) {
+    auto ready = run_async(*window, "return typeof __TAURI__ === 'object' && document.readyState === 'complete';");
+    if (ready && *ready == "true") break;
+    std::this_thread::sleep_for(50ms);
+  }
+
+  Latency seq[2];
+  double burst_ms[2];
+  double large_ms[2];
+  for (int raw = 0; raw < 2; ++raw) {
+    (void)take_arrivals();
+    auto r = run_async(*window, sequential_script(raw));
+    if (!r) std::fprintf(stderr, "sequential: %s\n", r.error().text.c_str());
+    seq[raw] = latency(take_arrivals());
+    burst_ms[raw] = number(run_async(*window, burst_script(raw)));
+    (void)take_arrivals();
+    large_ms[raw] = number(run_async(*window, large_script(raw)));
+  }
+  std::printf("invoke round trip on this machine (%d sequential, burst of %d, 1 MiB x %d)\n", kSequential, kBurst,
+              kLargeCalls);
+  report("sequential median", seq[0].median_us, seq[1].median_us, "us");
+  report("sequential p99", seq[0].p99_us, seq[1].p99_us, "us");
+  report("burst", kBurst / (burst_ms[0] / 1000), kBurst / (burst_ms[1] / 1000), "calls/s");
+  report("1 MiB string, median", large_ms[0], large_ms[1], "ms");
+  (void)app.request_exit(0);
+}
+
+}  // namespace
+
+int main() {
+  std::thread worker;
+  shell::Builder builder;
+  builder.invoke_handler(bench_handler);
+  builder.setup([&](shell::AppHandle& app) -> shell::Result<void> {
+    worker = std::thread([app] { bench(app); });
+    return {};
+  });
+  auto built = builder.build(bench_context());
+  if (!built) {
+    std::fprintf(stderr, "%s\n", built.error().text.c_str());
+    return 1;
+  }
+  const int code = built->run();
+  if (worker.joinable()) worker.join();
+  return code;
+}
