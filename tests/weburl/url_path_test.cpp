@@ -1,0 +1,128 @@
+// Path tables: hierarchical paths, file URLs (drive letters, localhost) and
+// opaque paths.
+#include "url_case.h"
+
+namespace weburl_test {
+namespace {
+
+using enum Field;
+using namespace std::string_view_literals;
+
+const std::vector<UrlCase> kPathCases = {
+    {"single_dot_removed", "http://h/a/./b", nullptr, {{pathname, "/a/b"}}},
+    {"double_dot_pops", "http://h/a/../b", nullptr, {{pathname, "/b"}}},
+    {"double_dot_above_root", "http://h/../../a", nullptr, {{pathname, "/a"}}},
+    {"trailing_double_dot_keeps_slash", "http://h/a/b/..", nullptr, {{pathname, "/a/"}}},
+    {"trailing_double_dot_to_root", "http://h/a/..", nullptr, {{pathname, "/"}}},
+    {"trailing_single_dot_keeps_slash", "http://h/a/.", nullptr, {{pathname, "/a/"}}},
+    {"encoded_single_dot", "http://h/a/%2e/b", nullptr, {{pathname, "/a/b"}}},
+    {"encoded_double_dot_mixed_case", "http://h/a/b/%2E%2e/c", nullptr, {{pathname, "/a/c"}}},
+    {"half_encoded_double_dot", "http://h/a/b/.%2E/c", nullptr, {{pathname, "/a/c"}}},
+    {"other_half_encoded_double_dot", "http://h/a/b/%2e./c", nullptr, {{pathname, "/a/c"}}},
+    {"three_dots_kept", "http://h/a/.../b", nullptr, {{pathname, "/a/.../b"}}},
+    {"dot_inside_segment_kept", "http://h/a/.b./c..", nullptr, {{pathname, "/a/.b./c.."}}},
+    {"double_dot_before_query", "http://h/a/b/..?q", nullptr, {{pathname, "/a/"}, {search, "?q"}}},
+    {"single_dot_before_fragment", "http://h/a/.#f", nullptr, {{pathname, "/a/"}, {hash, "#f"}}},
+    {"backslash_is_slash_when_special", "http://h/a\\b\\..\\c", nullptr, {{pathname, "/a/c"}}},
+    {"backslash_kept_when_not_special", "sc://h/a\\b/./c\\", nullptr, {{pathname, "/a\\b/c\\"}}},
+    {"double_dot_when_not_special", "sc://h/a/b/../c", nullptr, {{pathname, "/a/c"}}},
+    {"empty_segments_kept", "http://h//a//b/", nullptr, {{pathname, "//a//b/"}}},
+    {"path_set_encoded", "http://h/ \"<>`{}^#", nullptr, {{pathname, "/%20%22%3C%3E%60%7B%7D%5E"}}},
+    {"other_characters_kept", "http://h/|[]'!$&()*+,;=:@~", nullptr, {{pathname, "/|[]'!$&()*+,;=:@~"}}},
+    {"non_ascii_encoded", "http://h/\xC3\xA9/\xE2\x98\x83", nullptr, {{pathname, "/%C3%A9/%E2%98%83"}}},
+    {"controls_encoded", "http://h/a\x01\x7F" "b"sv, nullptr, {{pathname, "/a%01%7Fb"}}},
+    {"nul_encoded", "http://h/a\0b"sv, nullptr, {{pathname, "/a%00b"}}},
+    {"percent_sequences_kept", "http://h/%zz%41%2F", nullptr, {{pathname, "/%zz%41%2F"}}},
+    {"special_gets_root", "http://h", nullptr, {{pathname, "/"}, {href, "http://h/"}}},
+    {"non_special_stays_empty", "sc://h", nullptr, {{pathname, ""}, {href, "sc://h"}}},
+    {"non_special_root", "sc://h/", nullptr, {{pathname, "/"}}},
+    {"no_host_double_dot", "sc:/a/../../b", nullptr, {{href, "sc:/b"}}},
+    {"no_host_leading_empty_segment", "sc:/.//p", nullptr, {{href, "sc:/.//p"}, {pathname, "//p"}}},
+    {"no_host_double_dot_to_empty_segment", "sc:/..//p", nullptr, {{href, "sc:/.//p"}, {pathname, "//p"}}},
+    {"no_host_not_read_as_host", "web+demo:/.//not-a-host/", nullptr,
+     {{href, "web+demo:/.//not-a-host/"}, {host, ""}, {pathname, "//not-a-host/"}}},
+    {"empty_host_needs_no_dot", "sc:///.//p", nullptr, {{href, "sc:////p"}}},
+    {"with_host_needs_no_dot", "sc://h/.//p", nullptr, {{href, "sc://h//p"}}},
+    {"dot_segments_only", "http://h/./../.", nullptr, {{pathname, "/"}}},
+    {"dot_then_empty_segments", "http://h/.//", nullptr, {{pathname, "//"}}},
+};
+WEBURL_TABLE(PathTable, kPathCases);
+
+const std::vector<UrlCase> kFileCases = {
+    {"drive_letter", "file:///C:/x", nullptr, {{pathname, "/C:/x"}, {host, ""}, {href, "file:///C:/x"}}},
+    {"pipe_drive_letter_normalized", "file:///C|/x", nullptr, {{pathname, "/C:/x"}}},
+    {"lowercase_drive_letter_kept", "file:///c:/x", nullptr, {{pathname, "/c:/x"}}},
+    {"no_slashes", "file:C:/x", nullptr, {{href, "file:///C:/x"}}},
+    {"one_slash", "file:/C|/x", nullptr, {{href, "file:///C:/x"}}},
+    {"drive_letter_in_host_position", "file://C:/x", nullptr, {{href, "file:///C:/x"}, {host, ""}}},
+    {"pipe_drive_letter_in_host_position", "file://c|/x", nullptr, {{href, "file:///c:/x"}}},
+    {"drive_letter_alone", "file:///C:", nullptr, {{href, "file:///C:"}}},
+    {"drive_letter_not_popped", "file:///C:/../..", nullptr, {{pathname, "/C:/"}}},
+    {"drive_letter_kept_under_double_dots", "file:///C:/a/../../b", nullptr, {{pathname, "/C:/b"}}},
+    {"encoded_colon_not_a_drive_letter", "file:///C%3A/../x", nullptr, {{pathname, "/x"}}},
+    {"two_letters_not_a_drive_letter", "file:///CC:/../x", nullptr, {{pathname, "/x"}}},
+    {"drive_letter_with_text", "file:///C:x/../y", nullptr, {{pathname, "/y"}}},
+    {"drive_letter_only_as_first_segment", "file:///a/C|/x", nullptr, {{pathname, "/a/C|/x"}}},
+    {"drive_letter_after_host", "file://x/C|/y", nullptr, {{href, "file://x/C:/y"}}},
+    {"drive_letter_after_single_dot", "file:///./C|/x", nullptr, {{pathname, "/C:/x"}}},
+    {"localhost_removed", "file://localhost/x", nullptr, {{href, "file:///x"}, {host, ""}}},
+    {"uppercase_localhost_removed", "file://LOCALHOST/x", nullptr, {{href, "file:///x"}}},
+    {"encoded_localhost_removed", "file://loc%61lhost/x", nullptr, {{href, "file:///x"}}},
+    {"localhost_with_dot_kept", "file://localhost./x", nullptr, {{hostname, "localhost."}}},
+    {"server_host", "file://Server/share", nullptr, {{hostname, "server"}, {pathname, "/share"}}},
+    {"backslashes", "file:\\\\server\\share\\a", nullptr, {{href, "file://server/share/a"}}},
+    {"empty_host_slashes", "file://", nullptr, {{href, "file:///"}}},
+    {"three_slashes", "file:///", nullptr, {{href, "file:///"}}},
+    {"four_slashes_keep_empty_segment", "file:////x", nullptr, {{href, "file:////x"}, {pathname, "//x"}}},
+    {"query_only", "file:?q", nullptr, {{href, "file:///?q"}}},
+    {"fragment_only", "file:#f", nullptr, {{href, "file:///#f"}}},
+    {"double_dot_only", "file:..", nullptr, {{href, "file:///"}}},
+    {"encoded_double_dot", "file:///%2e%2E/x", nullptr, {{pathname, "/x"}}},
+    {"invalid_host", "file://a b/", nullptr, kFails},
+    {"invalid_ace_host", "file://xn--/", nullptr, kFails},
+    {"origin_is_opaque", "file://h/x", nullptr, {{origin, "null"}}},
+    {"relative_name", "x", "file:///C:/a/b", {{href, "file:///C:/a/x"}}},
+    {"relative_double_dot_keeps_drive", "../../..", "file:///C:/a", {{href, "file:///C:/"}}},
+    {"relative_root_keeps_drive", "/x", "file:///C:/a", {{href, "file:///C:/x"}}},
+    {"relative_backslash_root_keeps_drive", "\\x", "file:///C:/a", {{href, "file:///C:/x"}}},
+    {"relative_other_drive", "/D:/x", "file:///C:/a", {{href, "file:///D:/x"}}},
+    {"relative_drive_replaces_path", "D|", "file:///C:/a", {{href, "file:///D:"}}},
+    {"relative_drive_with_colon_is_a_scheme", "D:", "file:///C:/a", {{href, "d:"}}},
+    {"relative_pipe_drive_keeps_host", "C|/x", "file://host/a/b", {{href, "file://host/C:/x"}}},
+    {"relative_host", "//h/x", "file:///C:/a", {{href, "file://h/x"}}},
+    {"relative_query", "?q", "file:///a?b#c", {{href, "file:///a?q"}}},
+    {"relative_fragment", "#f", "file:///a?b#c", {{href, "file:///a?b#f"}}},
+    {"relative_empty", "", "file:///a?b#c", {{href, "file:///a?b"}}},
+    {"relative_keeps_host", "x", "file://host/a/b", {{href, "file://host/a/x"}}},
+    {"relative_root_keeps_host", "/x", "file://host/a/b", {{href, "file://host/x"}}},
+    {"scheme_with_relative_path", "file:x", "file:///a/b", {{href, "file:///a/x"}}},
+    {"scheme_with_root_keeps_host", "file:/x", "file://h/a", {{href, "file://h/x"}}},
+    {"scheme_only_with_base", "file:", "file:///a?b#c", {{href, "file:///a?b"}}},
+    {"file_from_http_base", "file:x", "http://h/a", {{href, "file:///x"}}},
+    {"http_base_with_file_name_is_http", "x", "http://h/a", {{href, "http://h/x"}}},
+};
+WEBURL_TABLE(FileTable, kFileCases);
+
+const std::vector<UrlCase> kOpaquePathCases = {
+    {"plain", "sc:abc", nullptr, {{pathname, "abc"}, {host, ""}}},
+    {"inner_spaces_kept", "sc:a  b", nullptr, {{pathname, "a  b"}}},
+    {"space_before_query_encoded", "sc:a ?q", nullptr, {{pathname, "a%20"}, {search, "?q"}, {href, "sc:a%20?q"}}},
+    {"space_before_fragment_encoded", "sc:a #f", nullptr, {{pathname, "a%20"}, {hash, "#f"}}},
+    {"only_last_space_encoded", "sc:a  ?q", nullptr, {{pathname, "a %20"}}},
+    {"trailing_space_trimmed", "sc:a ", nullptr, {{pathname, "a"}}},
+    {"c0_control_set_encoded", "sc:a\x01\xC3\xA9\x7F"sv, nullptr, {{pathname, "a%01%C3%A9%7F"}}},
+    {"other_characters_kept", "sc:<>\"`{}|^\\ [a]", nullptr, {{pathname, "<>\"`{}|^\\ [a]"}}},
+    {"dot_segments_kept", "sc:a/b/../c/./d", nullptr, {{pathname, "a/b/../c/./d"}}},
+    {"percent_sequences_kept", "sc:%zz%41", nullptr, {{pathname, "%zz%41"}}},
+    {"empty_with_query", "sc:?q", nullptr, {{pathname, ""}, {search, "?q"}}},
+    {"empty_with_fragment", "sc:#f", nullptr, {{pathname, ""}, {hash, "#f"}}},
+    {"query_and_fragment", "javascript:void(0)?x#y", nullptr, {{pathname, "void(0)"}, {search, "?x"}, {hash, "#y"}}},
+    {"query_uses_non_special_set", "sc:a?' \"", nullptr, {{search, "?'%20%22"}}},
+    {"mailto", "mailto:a@b.c", nullptr, {{pathname, "a@b.c"}}},
+    {"data", "data:text/html,<b>A B</b>", nullptr, {{pathname, "text/html,<b>A B</b>"}}},
+    {"about_blank", "about:blank", nullptr, {{pathname, "blank"}, {origin, "null"}}},
+};
+WEBURL_TABLE(OpaquePathTable, kOpaquePathCases);
+
+}  // namespace
+}  // namespace weburl_test
