@@ -1,0 +1,3 @@
+#include "main/app_main.h"
+
+int main(int argc, char** argv) { vexlo::app_main(argc, argv); }
