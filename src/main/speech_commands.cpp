@@ -1,0 +1,251 @@
+#include "main/speech_commands.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+extern char** environ;
+
+namespace vexlo {
+
+namespace {
+
+// Length of the UTF-8 sequence that starts at `i` and the scalar it encodes; a byte that does
+// not start a well-formed sequence is a sequence of one with no scalar.
+struct Decoded {
+  std::size_t length;
+  std::optional<char32_t> scalar;
+};
+
+Decoded decode_at(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) return {1, lead};
+  std::size_t length = 0;
+  char32_t value = 0;
+  char32_t min = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1F, min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0F, min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07, min = 0x10000;
+  } else {
+    return {1, std::nullopt};
+  }
+  if (i + length > text.size()) return {1, std::nullopt};
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char next = byte(i + k);
+    if ((next & 0xC0) != 0x80) return {1, std::nullopt};
+    value = (value << 6) | (next & 0x3F);
+  }
+  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {1, std::nullopt};
+  return {length, value};
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+class SpawnActions {
+ public:
+  SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+class SpawnAttributes {
+ public:
+  SpawnAttributes() { posix_spawnattr_init(&attr_); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  posix_spawnattr_t* get() { return &attr_; }
+
+ private:
+  posix_spawnattr_t attr_;
+};
+
+void run_cancel(const std::string& engine) {
+  auto pid = start_process(engine, {"-C"}, ChildOutput::Inherit, true);
+  if (pid) (void)wait_process(*pid);
+}
+
+}  // namespace
+
+std::string cut_to_scalars(std::string_view text, std::size_t max) {
+  std::size_t i = 0;
+  for (std::size_t count = 0; i < text.size() && count < max; ++count) i += decode_at(text, i).length;
+  return std::string(text.substr(0, i));
+}
+
+bool is_blank(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const Decoded d = decode_at(text, i);
+    if (!d.scalar || !is_white_space(*d.scalar)) return false;
+    i += d.length;
+  }
+  return true;
+}
+
+int speech_rate_value(std::optional<float> rate) {
+  float r = rate.value_or(1.0f);
+  if (r < 0.1f) r = 0.1f;
+  if (r > 2.0f) r = 2.0f;
+  const float scaled = (r - 1.0f) * 100.0f;
+  const float rounded = std::round(scaled);
+  std::int32_t value = 0;
+  if (std::isnan(rounded)) {
+    value = 0;
+  } else if (rounded >= 2147483648.0f) {
+    value = std::numeric_limits<std::int32_t>::max();
+  } else if (rounded <= -2147483648.0f) {
+    value = std::numeric_limits<std::int32_t>::min();
+  } else {
+    value = static_cast<std::int32_t>(rounded);
+  }
+  if (value < -100) value = -100;
+  if (value > 100) value = 100;
+  return value;
+}
+
+std::string language_option(std::string_view lang) {
+  return std::string(lang.substr(0, lang.find_first_of("-_")));
+}
+
+std::vector<std::string> speech_arguments(std::string_view kept_text, const std::optional<std::string>& lang,
+                                          std::optional<float> rate) {
+  std::vector<std::string> args{"-r", std::to_string(speech_rate_value(rate))};
+  if (lang) {
+    args.emplace_back("-l");
+    args.push_back(language_option(*lang));
+  }
+  args.emplace_back("--");
+  args.emplace_back(kept_text);
+  return args;
+}
+
+std::string os_error_text(int error_number) { return g_strerror(error_number); }
+
+shell::Result<pid_t> start_process(const std::string& program, const std::vector<std::string>& args,
+                                   ChildOutput output, bool search_path) {
+  // A NUL inside an argument would silently cut it short at exec; refuse instead.
+  if (program.find('\0') != std::string::npos) return shell::Error{"the program name holds a NUL byte"};
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) {
+    if (arg.find('\0') != std::string::npos) return shell::Error{"an argument holds a NUL byte"};
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  }
+  argv.push_back(nullptr);
+
+  SpawnActions actions;
+  if (output == ChildOutput::Discard) {
+    posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(actions.get(), STDOUT_FILENO, STDERR_FILENO);
+  }
+  // The child starts from a clean signal state whatever the toolkit did to this thread's mask
+  // or to SIGPIPE.
+  SpawnAttributes attributes;
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(attributes.get(), &none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(attributes.get(), &defaults);
+  posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  pid_t pid = 0;
+  const int rc = search_path ? posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ)
+                             : posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
+  if (rc != 0) return shell::Error{os_error_text(rc)};
+  return pid;
+}
+
+shell::Result<int> wait_process(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return shell::Error{os_error_text(errno)};
+  }
+  return status;
+}
+
+void reap_when_done(pid_t pid) {
+  // GLib reaps the child when SIGCHLD arrives; the callback has nothing left to do.
+  g_child_watch_add(pid, [](GPid, gint, gpointer) {}, nullptr);
+}
+
+std::optional<std::string> find_speech_engine() {
+  auto pid = start_process("which", {std::string(kSpeechEngine)}, ChildOutput::Discard, true);
+  if (!pid) return std::nullopt;
+  auto status = wait_process(*pid);
+  if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return std::nullopt;
+  return std::string(kSpeechEngine);
+}
+
+bool SpeechProbeCache::available(const std::function<bool()>& probe) {
+  if (!probed_) {
+    present_ = probe();
+    probed_ = true;
+  }
+  return present_;
+}
+
+void tts_available(SpeechProbeCache& cache, shell::Resolver& resolver) {
+  resolver.resolve(shell::Json(cache.available([] { return find_speech_engine().has_value(); })));
+}
+
+void tts_stop(shell::Resolver& resolver) {
+  if (auto engine = find_speech_engine()) run_cancel(*engine);
+  resolver.resolve(shell::Json(nullptr));
+}
+
+void tts_speak(const shell::Args& args, shell::Resolver& resolver) {
+  auto text = args.required_string("text");
+  if (!text) return resolver.reject(text.error());
+  auto lang = args.optional_string("lang");
+  if (!lang) return resolver.reject(lang.error());
+  auto rate = args.optional_f32("rate");
+  if (!rate) return resolver.reject(rate.error());
+
+  auto engine = find_speech_engine();
+  if (!engine) return resolver.reject(std::string_view("no tts backend"));
+
+  const std::string kept = cut_to_scalars(*text, kMaxSpeechScalars);
+  // A blank text leaves whatever is being spoken alone.
+  if (is_blank(kept)) return resolver.resolve(shell::Json(nullptr));
+
+  run_cancel(*engine);
+  auto pid = start_process(*engine, speech_arguments(kept, *lang, *rate), ChildOutput::Discard, true);
+  if (!pid) return resolver.reject(pid.error());
+  reap_when_done(*pid);
+  resolver.resolve(shell::Json(nullptr));
+}
+
+void tts_available_command(shell::Invoke& invoke) {
+  static SpeechProbeCache cache;
+  tts_available(cache, invoke.resolver);
+}
+
+void tts_stop_command(shell::Invoke& invoke) { tts_stop(invoke.resolver); }
+
+void tts_speak_command(shell::Invoke& invoke) { tts_speak(invoke.args, invoke.resolver); }
+
+}  // namespace vexlo

@@ -1,0 +1,97 @@
+#pragma once
+// The speech commands. The program synthesises nothing itself: it runs the desktop speech
+// service's command-line client, after asking `which` whether the client is installed.
+//
+// Threads: the three commands are synchronous and run on the event-loop thread; they block it
+// while the probe and the cancel run are waited for. The pure helpers may run on any thread.
+//
+// Processes are started with posix_spawnp: no shell ever sees the page's text. The speaking
+// process is not waited for; a GLib child watch on the default main context reaps it when it
+// ends, so it never lingers as a zombie.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/invoke.h"
+#include "shell/result.h"
+
+namespace vexlo {
+
+inline constexpr std::string_view kSpeechEngine = "spd-say";
+// Longest text handed to the speech client, in Unicode scalar values.
+inline constexpr std::size_t kMaxSpeechScalars = 400;
+
+// Any thread. The first `max` Unicode scalar values of the UTF-8 `text`. Bytes that are not
+// well-formed UTF-8 count one scalar each and are kept as they are.
+std::string cut_to_scalars(std::string_view text, std::size_t max);
+
+// Any thread. True when `text` is empty or holds only Unicode White_Space characters.
+bool is_blank(std::string_view text);
+
+// Any thread. The value of the client's "-r" option for the page's `rate` (none means 1.0):
+// clamped to 0.1..2.0, (rate - 1) * 100 in 32-bit float arithmetic, rounded half away from zero,
+// converted to a 32-bit integer with saturation, clamped to -100..100.
+int speech_rate_value(std::optional<float> rate);
+
+// Any thread. The client's "-l" value: `lang` up to, not including, its first '-' or '_'.
+std::string language_option(std::string_view lang);
+
+// Any thread. The speaking client's arguments after the program name: "-r" R, then "-l" and the
+// language option only when `lang` was given, then "--" so that a text beginning with a dash is
+// never read as an option, then the text.
+std::vector<std::string> speech_arguments(std::string_view kept_text, const std::optional<std::string>& lang,
+                                          std::optional<float> rate);
+
+// Starting processes without a shell. Shared with the installer commands.
+enum class ChildOutput {
+  Inherit,   // standard output and error as the program's own
+  Discard,   // standard output and error to /dev/null
+};
+
+// Any thread. The display text of an operating-system error number.
+std::string os_error_text(int error_number);
+
+// Any thread. Starts `program` with `args` (argv[0] is `program`), standard input inherited, the
+// signal mask emptied and SIGPIPE at its default. `search_path`: look the program up on PATH when
+// it holds no '/'. Answers the child's pid, or the start failure's display text.
+shell::Result<pid_t> start_process(const std::string& program, const std::vector<std::string>& args,
+                                   ChildOutput output, bool search_path);
+
+// Any thread. Waits for `pid` to end; answers its wait status, or the failure's display text.
+shell::Result<int> wait_process(pid_t pid);
+
+// Any thread; never blocks. Reaps `pid` whenever it ends (a GLib child watch on the default main
+// context), for children that nobody waits for.
+void reap_when_done(pid_t pid);
+
+// Event-loop thread. Runs `which spd-say` (output discarded) and waits: the engine's name when it
+// exits with success, nothing otherwise (also when `which` cannot be run).
+std::optional<std::string> find_speech_engine();
+
+// The once-per-process memory of `tts_available`. Not thread-safe: the event-loop thread only.
+class SpeechProbeCache {
+ public:
+  // Runs `probe` on the first call only; every call answers that first result.
+  bool available(const std::function<bool()>& probe);
+
+ private:
+  bool probed_ = false;
+  bool present_ = false;
+};
+
+// Bodies of the commands over their arguments and resolver. Event-loop thread.
+void tts_available(SpeechProbeCache& cache, shell::Resolver& resolver);
+void tts_stop(shell::Resolver& resolver);
+void tts_speak(const shell::Args& args, shell::Resolver& resolver);
+
+// The dispatcher's entry points; each answers `invoke` before it returns. Event-loop thread.
+void tts_available_command(shell::Invoke& invoke);  // the process-wide probe cache
+void tts_stop_command(shell::Invoke& invoke);
+void tts_speak_command(shell::Invoke& invoke);
+
+}  // namespace vexlo
