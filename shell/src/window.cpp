@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <tuple>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -85,6 +86,39 @@ gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+bool center_on_monitor(WindowCore& c) {
+  GtkWidget* widget = GTK_WIDGET(c.window);
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkWindow* native = gtk_widget_get_window(widget);
+  GdkMonitor* monitor = native ? gdk_display_get_monitor_at_window(display, native) : nullptr;
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return false;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  int width = 0, height = 0;
+  gtk_window_get_size(c.window, &width, &height);
+  // The window manager places the frame, so centre the frame, decorations included. Its size is
+  // only known while the window is neither maximized nor fullscreen and its size has applied;
+  // otherwise guess from what was seen last and centre again once the frame settles.
+  const auto frameless_states = GdkWindowState(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN);
+  const bool settled = native && gtk_widget_get_mapped(widget) &&
+                       !(gdk_window_get_state(native) & frameless_states) && !c.requested_size;
+  if (settled) {
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(native, &frame);
+    c.frame_extra = {std::max(0, frame.width - width), std::max(0, frame.height - height)};
+  }
+  c.center_pending = !settled;
+  if (c.requested_size) std::tie(width, height) = *c.requested_size;
+  if (gtk_window_get_decorated(c.window)) {
+    width += c.frame_extra.first;
+    height += c.frame_extra.second;
+  }
+  gtk_window_move(c.window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  return true;
+}
+
 gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
   WindowCore* core = core_of(data);
   const bool moved = !core->configured || event->x != core->x || event->y != core->y;
@@ -94,6 +128,10 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
   core->y = event->y;
   core->width = event->width;
   core->height = event->height;
+  if (core->requested_size && std::pair(event->width, event->height) == *core->requested_size) {
+    core->requested_size.reset();
+  }
+  if (core->center_pending && core->window) center_on_monitor(*core);
   if (moved) core->emit(WindowEventKind::Moved);
   if (resized) core->emit(WindowEventKind::Resized);
   return FALSE;
@@ -338,7 +376,8 @@ Result<void> WebviewWindow::set_size(LogicalSize inner) const {
       size.width = std::max(size.width, c.min_inner->width);
       size.height = std::max(size.height, c.min_inner->height);
     }
-    gtk_window_resize(c.window, detail::pixels(size.width), detail::pixels(size.height));
+    c.requested_size = std::pair(detail::pixels(size.width), detail::pixels(size.height));
+    gtk_window_resize(c.window, c.requested_size->first, c.requested_size->second);
     return {};
   });
 }
@@ -377,25 +416,7 @@ Result<void> WebviewWindow::set_decorations(bool on) const {
 
 Result<void> WebviewWindow::center() const {
   return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
-    GtkWidget* widget = GTK_WIDGET(c.window);
-    GdkDisplay* display = gtk_widget_get_display(widget);
-    GdkWindow* native = gtk_widget_get_window(widget);
-    GdkMonitor* monitor = native ? gdk_display_get_monitor_at_window(display, native) : nullptr;
-    if (!monitor) monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-    if (!monitor) return Error{"no monitor to centre window `" + c.label + "` on"};
-    GdkRectangle area{};
-    gdk_monitor_get_workarea(monitor, &area);
-    int width = 0, height = 0;
-    gtk_window_get_size(c.window, &width, &height);
-    // The window manager places the frame, so centre the frame, decorations included.
-    if (native && gtk_widget_get_mapped(widget)) {
-      GdkRectangle frame{};
-      gdk_window_get_frame_extents(native, &frame);
-      width = std::max(width, frame.width);
-      height = std::max(height, frame.height);
-    }
-    gtk_window_move(c.window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+    if (!detail::center_on_monitor(c)) return Error{"no monitor to centre window `" + c.label + "` on"};
     return {};
   });
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/src/app_core.h"
@@ -25,6 +26,15 @@ struct WindowCore {
   WebKitWebView* webview = nullptr;
   std::optional<LogicalSize> min_inner;
   bool configured = false;
+  // The inner size last asked of GTK, until a configure event shows it applied: GTK keeps
+  // reporting the old size until then, and centring right after a resize must use the new one.
+  std::optional<std::pair<int, int>> requested_size;
+  // What the window manager's frame adds to the inner size, last seen while the window was
+  // neither maximized nor fullscreen (the frame shrinks or vanishes in those states).
+  std::pair<int, int> frame_extra{0, 0};
+  // Set by a centring that had to guess the frame; the next configure event in a plain state,
+  // once a requested size has applied, centres again with the real frame.
+  bool center_pending = false;
   int x = 0, y = 0, width = 0, height = 0;
 
   // Any thread.
