@@ -1,0 +1,15 @@
+#include "signin/shared_signin_switch.h"
+
+#include <cstdlib>
+
+#include "url/unicode_text.h"
+
+namespace signin {
+
+bool shared_signin_enabled() {
+  const char* value = std::getenv("VEXLO_SHARED_SIGNIN");
+  if (value == nullptr || !is_valid_utf8(value)) return true;
+  return trim_unicode_white_space(value) != "0";
+}
+
+}  // namespace signin
