@@ -2,7 +2,7 @@
 
 #include "main/command_errors.h"
 #include "main/current_exe.h"
-#include "main/detached_process.h"
+#include "main/child_process.h"
 #include "main/panel_address.h"
 #include "weburl/url.h"
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "shell/invoke.h"
+#include "main/child_process.h"
 #include "shell/result.h"
 
 namespace vexlo {
@@ -46,28 +47,6 @@ std::string language_option(std::string_view lang);
 // never read as an option, then the text.
 std::vector<std::string> speech_arguments(std::string_view kept_text, const std::optional<std::string>& lang,
                                           std::optional<float> rate);
-
-// Starting processes without a shell. Shared with the installer commands.
-enum class ChildOutput {
-  Inherit,   // standard output and error as the program's own
-  Discard,   // standard output and error to /dev/null
-};
-
-// Any thread. The display text of an operating-system error number.
-std::string os_error_text(int error_number);
-
-// Any thread. Starts `program` with `args` (argv[0] is `program`), standard input inherited, the
-// signal mask emptied and SIGPIPE at its default. `search_path`: look the program up on PATH when
-// it holds no '/'. Answers the child's pid, or the start failure's display text.
-shell::Result<pid_t> start_process(const std::string& program, const std::vector<std::string>& args,
-                                   ChildOutput output, bool search_path);
-
-// Any thread. Waits for `pid` to end; answers its wait status, or the failure's display text.
-shell::Result<int> wait_process(pid_t pid);
-
-// Any thread; never blocks. Reaps `pid` whenever it ends (a GLib child watch on the default main
-// context), for children that nobody waits for.
-void reap_when_done(pid_t pid);
 
 // Event-loop thread. Runs `which spd-say` (output discarded) and waits: the engine's name when it
 // exits with success, nothing otherwise (also when `which` cannot be run).

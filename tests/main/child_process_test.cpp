@@ -1,4 +1,4 @@
-#include "main/detached_process.h"
+#include "main/child_process.h"
 
 #include <glib.h>
 #include <sys/stat.h>
