@@ -8,7 +8,7 @@ namespace vexlo {
 void gate_show_command(shell::Invoke& invoke) {
   const auto window = invoke.calling_window();
   if (!window) return invoke.resolver.reject(window.error());
-  if (!is_own_page(*window)) return invoke.resolver.reject(command_errors::kGateNotOwnPage);
+  if (!is_own_page(*window, invoke.origin)) return invoke.resolver.reject(command_errors::kGateNotOwnPage);
   if (auto shown = window->show(); !shown) return invoke.resolver.reject(shown.error());
   invoke.resolver.resolve(nullptr);
 }
@@ -16,7 +16,7 @@ void gate_show_command(shell::Invoke& invoke) {
 void app_ready_command(shell::Invoke& invoke) {
   const auto window = invoke.calling_window();
   if (!window) return invoke.resolver.reject(window.error());
-  if (!is_own_page(*window)) return invoke.resolver.reject(command_errors::kReadyNotOwnPage);
+  if (!is_own_page(*window, invoke.origin)) return invoke.resolver.reject(command_errors::kReadyNotOwnPage);
   invoke.resolver.resolve(nullptr);
 }
 

@@ -13,7 +13,11 @@ namespace vexlo {
 bool is_own_page_address(std::string_view window_label, std::string_view current_address);
 
 // Any thread (reading the address is delivered on the main thread and waited for). The test for
-// a calling window; false when its address cannot be read.
-bool is_own_page(const shell::WebviewWindow& window);
+// a call: the window's page must be the panel and so must the frame that made the call. The
+// window's address alone would let any frame embedded in the panel page (a page of another host
+// of the maker, which the access tables grant) act as the panel; the caller's own origin, as its
+// request carried it, must therefore be https on the panel host too. False when the address
+// cannot be read.
+bool is_own_page(const shell::WebviewWindow& window, std::string_view caller_origin);
 
 }  // namespace vexlo

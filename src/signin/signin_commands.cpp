@@ -43,7 +43,7 @@ void run_record_command(shell::Invoke& invoke, OwnPageTest own_page, std::string
     invoke.resolver.reject(value.error());
     return;
   }
-  if (!own_page(invoke.window)) {
+  if (!own_page(invoke.window, invoke.origin)) {
     invoke.resolver.reject(outcome_word(Outcome::NotOwnPage));
     return;
   }
@@ -72,7 +72,7 @@ void signin_share_command(shell::Invoke& invoke, OwnPageTest own_page) {
 }
 
 void signin_state_command(shell::Invoke& invoke, OwnPageTest own_page) {
-  if (!own_page(invoke.window)) {
+  if (!own_page(invoke.window, invoke.origin)) {
     invoke.resolver.reject(outcome_word(Outcome::NotOwnPage));
     return;
   }
@@ -86,7 +86,7 @@ void signin_state_command(shell::Invoke& invoke, OwnPageTest own_page) {
 }
 
 void signin_forget_command(shell::Invoke& invoke, OwnPageTest own_page) {
-  if (!own_page(invoke.window)) {
+  if (!own_page(invoke.window, invoke.origin)) {
     invoke.resolver.reject(outcome_word(Outcome::NotOwnPage));
     return;
   }
@@ -94,7 +94,7 @@ void signin_forget_command(shell::Invoke& invoke, OwnPageTest own_page) {
 }
 
 void signin_forget_here_command(shell::Invoke& invoke, OwnPageTest own_page) {
-  if (!own_page(invoke.window)) {
+  if (!own_page(invoke.window, invoke.origin)) {
     invoke.resolver.reject(outcome_word(Outcome::NotOwnPage));
     return;
   }

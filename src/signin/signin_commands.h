@@ -6,13 +6,15 @@
 // Threads: vexlo_signin_state runs on the main thread inside the dispatcher and blocks it for
 // one credential-store read. The other four run as tasks on the async runtime's workers; each
 // waits there for its job on the blocking pool.
+#include <string_view>
+
 #include "shell/invoke.h"
 #include "shell/window.h"
 #include "signin/signin_jobs.h"
 
 namespace signin {
 
-using OwnPageTest = bool (*)(const shell::WebviewWindow& window);
+using OwnPageTest = bool (*)(const shell::WebviewWindow& window, std::string_view caller_origin);
 
 // Async runtime worker. vexlo_signin_mint {access}: true when the shared record was written,
 // false when shared sign-in is off; rejects "no", "worker", "bad-token", "busy", "refused",
