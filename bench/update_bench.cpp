@@ -26,35 +26,11 @@
 
 #include "main/download_state.h"
 #include "main/update_commands.h"
+#include "tests/commands/base64_property.h"
 
 namespace {
 
 constexpr std::size_t kInstallerBytes = 64u << 20;
-
-std::string base64_encode(const std::uint8_t* data, std::size_t size) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((size + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= size; i += 3) {
-    const std::uint32_t v = (std::uint32_t{data[i]} << 16) | (std::uint32_t{data[i + 1]} << 8) | data[i + 2];
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
-  }
-  if (size - i == 1) {
-    out += kAlphabet[data[i] >> 2];
-    out += kAlphabet[(data[i] & 3) << 4];
-    out += "==";
-  } else if (size - i == 2) {
-    out += kAlphabet[data[i] >> 2];
-    out += kAlphabet[((data[i] & 3) << 4) | (data[i + 1] >> 4)];
-    out += kAlphabet[(data[i + 1] & 15) << 2];
-    out += '=';
-  }
-  return out;
-}
 
 long status_kib(const char* field) {
   std::ifstream in("/proc/self/status");
@@ -99,7 +75,7 @@ Outcome run(Mode mode, std::size_t chunk_bytes, const std::filesystem::path& dir
   }
   std::vector<std::string> chunks;
   for (std::size_t at = 0; at < installer.size(); at += chunk_bytes) {
-    chunks.push_back(base64_encode(installer.data() + at, std::min(chunk_bytes, installer.size() - at)));
+    chunks.push_back(commands_test::base64_encode(installer.data() + at, std::min(chunk_bytes, installer.size() - at)));
   }
   const std::filesystem::path folder = dir / ("vexlo-update-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
