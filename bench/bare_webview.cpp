@@ -5,7 +5,8 @@
 //
 // CERTIFICATE (PEM) is trusted for HOST, as the program's test builds trust the fixtures'
 // certificate. Like the program, it turns the DMA-BUF renderer and compositing mode off unless
-// the environment already says otherwise, so both run the web process the same way.
+// the environment already says otherwise, so both run the web process the same way, and opens
+// maximized, as the program does.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "bare web view");
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+  // Maximized like the program's main window: the window's drawing buffers grow with its area
+  // (several MiB on a full-HD screen), so a smaller floor would credit the program with them.
+  gtk_window_maximize(GTK_WINDOW(window));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
   GtkWidget* view = webkit_web_view_new_with_context(context);

@@ -8,8 +8,9 @@ What it measures
 ----------------
 Four candidates open the same fixture page (bench/pages/bench/startup.html) over HTTPS as
 https://panel.vexlo.test/..., through the CONNECT proxy of the end-to-end harness, on one Xvfb
-display with openbox, one private session bus with an unlocked Secret Service, and one
-environment:
+display (1920 × 1080) with openbox, which opens every candidate's window maximized as the
+program's is (window buffers grow with the window's area), one private session bus with an
+unlocked Secret Service, and one environment:
 
   program   vexlo-dravik-lab URL (shared sign-in at its default, on, with no shared record)
   floor     bench/bare_webview URL: one GTK window, one WebKitGTK 4.1 web view, nothing else
@@ -101,6 +102,16 @@ import harness  # noqa: E402  (the end-to-end harness: Xvfb, openbox, bus, fixtu
 
 PAGES = os.path.join(HERE, "pages")
 PAGE_PATH = "/bench/startup.html"
+
+# Every candidate's window opens maximized, as the program's does: a window's drawing buffers grow
+# with its area (several MiB on this screen), and the browsers open smaller windows of their own.
+OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <applications>
+    <application class="*" type="normal"><maximized>yes</maximized></application>
+  </applications>
+</openbox_config>
+"""
 BEACON_PATH = "/bench/beacon"
 CERT = harness.TLS_CERT
 SIGNIN_SERVER = os.path.join(ROOT, "tests", "fixtures", "signin_server.py")
@@ -483,7 +494,10 @@ class Bench:
                         os.kill(pid, signal.SIGTERM)
 
     def desktop(self, **kw):
-        session = harness.Session("/bin/true", start=False, pages_dir=PAGES, keyring=True, **kw)
+        rc = os.path.join(self.work, "openbox-rc.xml")
+        with open(rc, "w", encoding="utf-8") as f:
+            f.write(OPENBOX_RC)
+        session = harness.Session("/bin/true", start=False, pages_dir=PAGES, keyring=True, openbox_config=rc, **kw)
         session.__enter__()
         return session
 

@@ -14,13 +14,14 @@ Environment read by the harness (CTest sets them, see CMakeLists.txt):
 API
 ---
 Session(binary=None, *, args=(), env=None, pages_dir=None, lang="C.UTF-8", screen=(1920, 1080),
-        shared_signin=False, keyring=False, proxy_map=None, start=True)
+        shared_signin=False, keyring=False, proxy_map=None, openbox_config=None, start=True)
     Context manager. `env` overrides the program's environment (a value of None unsets the
     variable); `lang` is LANG (LANGUAGE, LC_ALL and LC_MESSAGES start unset). VEXLO_SHARED_SIGNIN
     is "0" unless shared_signin=True or env names it. `pages_dir` is the folder the fixture server
     serves (default: tests/e2e/pages). `keyring=True` also starts gnome-keyring-daemon (Secret
     Service, unlocked with the password "test") on the private bus. `proxy_map` maps host names to
     other loopback ports (another fixture, e.g. signin_server.py) instead of the pages server.
+    `openbox_config` is an rc.xml for the window manager instead of its built-in defaults.
     With start=False the program is started later by session.start(). In a sanitizer build the
     program reads lsan.supp (system libraries' memory held until exit) unless LSAN_OPTIONS names
     suppressions of its own.
@@ -324,7 +325,7 @@ class Session:
     """One program run in a private desktop; see the module documentation."""
 
     def __init__(self, binary=None, *, args=(), env=None, pages_dir=None, lang="C.UTF-8", screen=(1920, 1080),
-                 shared_signin=False, keyring=False, proxy_map=None, start=True):
+                 shared_signin=False, keyring=False, proxy_map=None, openbox_config=None, start=True):
         self.binary = binary or os.environ.get("VEXLO_BINARY")
         if not self.binary:
             raise RuntimeError("no program to test: set VEXLO_BINARY")
@@ -336,6 +337,7 @@ class Session:
         self.shared_signin = shared_signin
         self.keyring = keyring
         self.proxy_map = dict(proxy_map or {})
+        self.openbox_config = openbox_config
         self.autostart = start
         self.x11_ctl = os.environ.get("VEXLO_E2E_X11_CTL")
         self.proc = None
@@ -467,7 +469,10 @@ class Session:
         self.desktop_env["DBUS_SESSION_BUS_ADDRESS"] = address
 
     def _start_openbox(self):
-        self._spawn("openbox", ["openbox", "--sm-disable"], die_with_harness=True)
+        argv = ["openbox", "--sm-disable"]
+        if self.openbox_config:
+            argv += ["--config-file", self.openbox_config]
+        self._spawn("openbox", argv, die_with_harness=True)
 
         def wm_ready():
             out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
