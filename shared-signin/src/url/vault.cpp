@@ -60,21 +60,21 @@ HashTablePtr search_attributes(const VaultSlot& slot) {
   return table;
 }
 
-// The common first step of every store operation: the Secret Service with an open session.
-Result<GObjectPtr<SecretService>, StoreFailure> vault_entry() {
+// The common first step of every store operation: the Secret Service, with a session open when
+// the operation sends or receives a secret (opening one costs a key exchange).
+Result<GObjectPtr<SecretService>, StoreFailure> vault_entry(SecretServiceFlags flags) {
   ErrorSlot error;
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out());
+  SecretService* service = secret_service_get_sync(flags, nullptr, error.out());
   if (service == nullptr) return error.failure("cannot reach the Secret Service");
   return GObjectPtr<SecretService>(service);
 }
 
 // Every matching item in any collection, unlocked where the service allows it.
-Result<ItemListPtr, StoreFailure> find_items(SecretService* service, const VaultSlot& slot, bool load_secrets) {
+Result<ItemListPtr, StoreFailure> find_items(SecretService* service, const VaultSlot& slot) {
   HashTablePtr attributes = search_attributes(slot);
   ErrorSlot error;
-  const int flags = SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | (load_secrets ? SECRET_SEARCH_LOAD_SECRETS : 0);
-  GList* items = secret_service_search_sync(service, nullptr, attributes.get(), static_cast<SecretSearchFlags>(flags),
-                                            nullptr, error.out());
+  const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
+  GList* items = secret_service_search_sync(service, nullptr, attributes.get(), flags, nullptr, error.out());
   if (items == nullptr && *error.out() != nullptr) return error.failure("the Secret Service search failed");
   return ItemListPtr(items);
 }
@@ -102,14 +102,20 @@ Result<GObjectPtr<SecretCollection>, StoreFailure> unlocked_default_collection(S
 VaultSlot vault_slot() { return VaultSlot{std::string(build_settings::kCredentialService), kVaultUser}; }
 
 ReadRecordResult read_shared_record(const VaultSlot& slot) {
-  auto service = vault_entry();
+  // No session up front: most starts find no record, and the search alone answers that. Loading
+  // the one item's secret opens the session then.
+  auto service = vault_entry(SECRET_SERVICE_NONE);
   if (!service) return service.error();
-  auto items = find_items(service.value().get(), slot, true);
+  auto items = find_items(service.value().get(), slot);
   if (!items) return items.error();
   GList* list = items.value().get();
   if (list == nullptr) return NoRecord{};
   if (list->next != nullptr) return StoreFailure{"more than one credential-store item matches the entry"};
   auto* item = static_cast<SecretItem*>(list->data);
+  ErrorSlot load_error;
+  if (!secret_item_load_secret_sync(item, nullptr, load_error.out())) {
+    return load_error.failure("the credential-store item's secret could not be read");
+  }
   SecretValuePtr value(secret_item_get_secret(item));
   if (value == nullptr) return StoreFailure{"the credential-store item is locked"};
   gsize length = 0;
@@ -123,10 +129,10 @@ ReadRecordResult read_shared_record(const VaultSlot& slot) {
 ReadRecordResult read_shared_record(const SigninContext& context) { return read_shared_record(context.slot); }
 
 Result<void, StoreFailure> vault_store(const VaultSlot& slot, std::string_view text) {
-  auto service = vault_entry();
+  auto service = vault_entry(SECRET_SERVICE_OPEN_SESSION);
   if (!service) return service.error();
   SecretService* svc = service.value().get();
-  auto items = find_items(svc, slot, false);
+  auto items = find_items(svc, slot);
   if (!items) return items.error();
   GList* list = items.value().get();
   if (list != nullptr && list->next != nullptr) return StoreFailure{"more than one credential-store item matches the entry"};
@@ -154,9 +160,9 @@ Result<void, StoreFailure> vault_store(const VaultSlot& slot, std::string_view t
 }
 
 Result<void, StoreFailure> vault_delete(const VaultSlot& slot) {
-  auto service = vault_entry();
+  auto service = vault_entry(SECRET_SERVICE_NONE);
   if (!service) return service.error();
-  auto items = find_items(service.value().get(), slot, false);
+  auto items = find_items(service.value().get(), slot);
   if (!items) return items.error();
   GList* list = items.value().get();
   if (list == nullptr) return {};
