@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <future>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,11 +23,16 @@
 #include "shell/context.h"
 #include "shell/main_thread.h"
 #include "shell/src/internal.h"
+#include "tests/shell/page_script.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using shell_test::run_async;
+
+// Long runs: the 1 MiB argument and the bursts take seconds on a loaded machine.
+constexpr auto kScriptTime = 300s;
 
 constexpr int kSequential = 10'000;
 constexpr int kBurst = 1'000;
@@ -94,35 +97,6 @@ shell::Context bench_context() {
   }
   context.authority = shell::acl::Authority({}, std::move(capability));
   return context;
-}
-
-shell::Result<std::string> run_async(const shell::WebviewWindow& window, const std::string& body) {
-  using Promise = std::promise<shell::Result<std::string>>;
-  auto answer = std::make_shared<Promise>();
-  auto future = answer->get_future();
-  auto started = window.with_webview([&](WebKitWebView* view) {
-    webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<std::shared_ptr<Promise>> promise(static_cast<std::shared_ptr<Promise>*>(data));
-          GError* error = nullptr;
-          JSCValue* value =
-              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-          if (!value) {
-            (*promise)->set_value(shell::Error{error ? error->message : "no value"});
-            if (error) g_error_free(error);
-            return;
-          }
-          char* json = jsc_value_to_json(value, 0);
-          (*promise)->set_value(std::string(json ? json : "null"));
-          g_free(json);
-          g_object_unref(value);
-        },
-        new std::shared_ptr<Promise>(answer));
-  });
-  if (!started) return started.error();
-  if (future.wait_for(300s) != std::future_status::ready) return shell::Error{"the page did not answer in time"};
-  return future.get();
 }
 
 struct Latency {
@@ -193,7 +167,7 @@ void bench(shell::AppHandle app) {
   });
   const auto deadline = Clock::now() + 30s;
   while (Clock::now() < deadline) {
-    auto ready = run_async(*window, "return typeof __TAURI__ === 'object' && document.readyState === 'complete';");
+    auto ready = run_async(*window, "return typeof __TAURI__ === 'object' && document.readyState === 'complete';", kScriptTime);
     if (ready && *ready == "true") break;
     std::this_thread::sleep_for(50ms);
   }
@@ -203,12 +177,12 @@ void bench(shell::AppHandle app) {
   double large_ms[2];
   for (int raw = 0; raw < 2; ++raw) {
     (void)take_arrivals();
-    auto r = run_async(*window, sequential_script(raw));
+    auto r = run_async(*window, sequential_script(raw), kScriptTime);
     if (!r) std::fprintf(stderr, "sequential: %s\n", r.error().text.c_str());
     seq[raw] = latency(take_arrivals());
-    burst_ms[raw] = number(run_async(*window, burst_script(raw)));
+    burst_ms[raw] = number(run_async(*window, burst_script(raw), kScriptTime));
     (void)take_arrivals();
-    large_ms[raw] = number(run_async(*window, large_script(raw)));
+    large_ms[raw] = number(run_async(*window, large_script(raw), kScriptTime));
   }
   std::printf("invoke round trip on this machine (%d sequential, burst of %d, 1 MiB x %d)\n", kSequential, kBurst,
               kLargeCalls);

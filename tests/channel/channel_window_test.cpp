@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,37 +113,6 @@ shell::WindowOptions window_options(std::string label) {
   o.inner_size = {640, 480};
   o.page = shell::AppPage{"index.html"};
   return o;
-}
-
-// Any thread but the main one. Runs `body` as an async function in the page's top frame and
-// answers its value as JSON text (a promise it returns is awaited), or the script's error.
-shell::Result<std::string> run_async(const WebviewWindow& window, const std::string& body) {
-  using Promise = std::promise<shell::Result<std::string>>;
-  auto answer = std::make_shared<Promise>();
-  auto future = answer->get_future();
-  auto started = window.with_webview([&](WebKitWebView* view) {
-    webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<std::shared_ptr<Promise>> promise(static_cast<std::shared_ptr<Promise>*>(data));
-          GError* error = nullptr;
-          JSCValue* value =
-              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-          if (!value) {
-            (*promise)->set_value(shell::Error{error ? error->message : "no value"});
-            if (error) g_error_free(error);
-            return;
-          }
-          char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
-          (*promise)->set_value(std::string(json ? json : "undefined"));
-          g_free(json);
-          g_object_unref(value);
-        },
-        new std::shared_ptr<Promise>(answer));
-  });
-  if (!started) return started.error();
-  if (future.wait_for(20s) != std::future_status::ready) return shell::Error{"the page did not answer in time"};
-  return future.get();
 }
 
 // JSON text with the keys of every object sorted, so that answers compare as text.

@@ -6,9 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
-#include <future>
 #include <map>
-#include <memory>
 #include <span>
 #include <thread>
 #include <vector>
@@ -93,34 +91,6 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
     if (!held || std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(20ms);
   }
-}
-
-shell::Result<std::string> evaluate(const shell::WebviewWindow& window, const std::string& script) {
-  auto answer = std::make_shared<std::promise<shell::Result<std::string>>>();
-  auto future = answer->get_future();
-  auto started = window.with_webview([&](WebKitWebView* view) {
-    webkit_web_view_evaluate_javascript(
-        view, script.c_str(), -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<std::shared_ptr<std::promise<shell::Result<std::string>>>> promise(
-              static_cast<std::shared_ptr<std::promise<shell::Result<std::string>>>*>(data));
-          GError* error = nullptr;
-          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-          if (!value) {
-            (*promise)->set_value(shell::Error{error ? error->message : "no value"});
-            if (error) g_error_free(error);
-            return;
-          }
-          char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
-          (*promise)->set_value(std::string(json ? json : "undefined"));
-          g_free(json);
-          g_object_unref(value);
-        },
-        new std::shared_ptr<std::promise<shell::Result<std::string>>>(answer));
-  });
-  if (!started) return started.error();
-  if (future.wait_for(15s) != std::future_status::ready) return shell::Error{"the script did not answer in time"};
-  return future.get();
 }
 
 bool loaded(const shell::WebviewWindow& window, const std::string& url) {

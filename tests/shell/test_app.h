@@ -8,6 +8,7 @@
 #include "shell/app.h"
 #include "shell/context.h"
 #include "shell/window.h"
+#include "tests/shell/page_script.h"
 
 namespace shell_test {
 
@@ -35,10 +36,6 @@ int run_app(Driver driver, std::function<void(shell::AppHandle)> body, shell::Co
 // Any thread but the main one. Runs `condition` on the main thread until it holds or `within` has
 // passed; answers whether it held.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within = 15s);
-
-// Any thread but the main one. Evaluates `script` in the top frame of the window's page and
-// answers the value as JSON text ("undefined" for none), or the script's error.
-shell::Result<std::string> evaluate(const shell::WebviewWindow& window, const std::string& script);
 
 // Any thread but the main one. Waits until the page at `url` has finished loading.
 bool loaded(const shell::WebviewWindow& window, const std::string& url);
