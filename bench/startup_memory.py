@@ -134,27 +134,10 @@ def log(text):
 
 # -- processes -------------------------------------------------------------------------------
 
-def _proc_table():
-    """pid -> (ppid, sid, state, name) of every process."""
-    table = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat", "rb") as f:
-                stat = f.read().decode(errors="replace")
-        except OSError:
-            continue
-        name = stat[stat.index("(") + 1:stat.rindex(")")]
-        fields = stat[stat.rindex(")") + 2:].split()
-        table[int(entry)] = (int(fields[1]), int(fields[3]), fields[0], name)
-    return table
-
-
 def process_tree(leader):
     """The leader, its descendants, and every process of its session (a helper that double-forks
     away from its parent stays in the session the candidate was started in)."""
-    table = _proc_table()
+    table = harness.proc_table()
     children = {}
     for pid, (ppid, _, _, _) in table.items():
         children.setdefault(ppid, []).append(pid)
@@ -173,7 +156,7 @@ def process_tree(leader):
 
 
 def children_of(parent):
-    return {pid: row[3] for pid, row in _proc_table().items() if row[0] == parent and row[2] != "Z"}
+    return {pid: row[3] for pid, row in harness.proc_table().items() if row[0] == parent and row[2] != "Z"}
 
 
 ROLLUP_EXTRAS = ("Pss_Anon", "Pss_File", "AnonHugePages", "LazyFree")
@@ -237,7 +220,7 @@ def steady_sample(leader, settle, limit=20.0):
 def foreign_webkit(tree):
     """WebKit web processes on the machine outside `tree` (other people's tests and programs):
     they share the library pages whose Pss is split."""
-    return sum(1 for pid, row in _proc_table().items()
+    return sum(1 for pid, row in harness.proc_table().items()
                if row[3] == "WebKitWebProces" and row[2] != "Z" and pid not in tree)
 
 
@@ -254,7 +237,7 @@ def stop_tree(proc, timeout=10.0):
         while time.monotonic() < deadline:
             with contextlib.suppress(subprocess.TimeoutExpired):
                 proc.wait(0.05)
-            table = _proc_table()
+            table = harness.proc_table()
             pids = {p for p in pids if p in table and table[p][2] != "Z"} | set(process_tree(proc.pid))
             if proc.poll() is not None and not pids:
                 return
@@ -677,7 +660,7 @@ class Bench:
                                   stderr=open(os.path.join(tmp, "server.log"), "wb"))
         session = None
         try:
-            port = harness.wait_until(lambda: _read_port(port_file), 30, "the sign-in fixture")
+            port = harness.wait_until(lambda: harness.read_port_file(port_file), 30, "the sign-in fixture")
             session = self.desktop(proxy_map={harness.PANEL_HOST: port})
             beacons = Beacons()
             session.server.add_handler("POST", BEACON_PATH, beacons.handler)
@@ -750,14 +733,6 @@ class Bench:
             if server.poll() is None:
                 server.kill()
                 server.wait(5)
-
-
-def _read_port(path):
-    try:
-        with open(path, encoding="ascii") as f:
-            return int(f.read().strip() or 0)
-    except (OSError, ValueError):
-        return 0
 
 
 # -- report ----------------------------------------------------------------------------------

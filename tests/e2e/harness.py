@@ -109,6 +109,33 @@ _SCRUBBED = {
 }
 
 
+def proc_table():
+    """pid -> (ppid, session id, state, name) of every process on the machine."""
+    table = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", "rb") as f:
+                stat = f.read().decode(errors="replace")
+        except OSError:
+            continue
+        # pid (name) state ppid pgrp session ...: the name may hold spaces and parentheses
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        fields = stat[stat.rindex(")") + 2:].split()
+        table[int(entry)] = (int(fields[1]), int(fields[3]), fields[0], name)
+    return table
+
+
+def read_port_file(path):
+    """The port a fixture wrote into `path` (--port-file), or 0 while there is none yet."""
+    try:
+        with open(path, encoding="ascii") as f:
+            return int(f.read().strip() or 0)
+    except (OSError, ValueError):
+        return 0
+
+
 def wait_until(fn, timeout, what):
     """Calls fn() until it answers something truthy, and answers that; fails at the deadline."""
     deadline = time.monotonic() + timeout
@@ -504,14 +531,7 @@ class Session:
             argv += ["--map", f"{host}={port}"]
         self._proxy = self._spawn("proxy", argv, stdin=subprocess.PIPE, env=dict(os.environ))
 
-        def port():
-            try:
-                with open(port_file, encoding="ascii") as f:
-                    return int(f.read().strip() or 0)
-            except (OSError, ValueError):
-                return 0
-
-        self.proxy_port = wait_until(port, 30, "the CONNECT proxy")
+        self.proxy_port = wait_until(lambda: read_port_file(port_file), 30, "the CONNECT proxy")
 
     def start(self, args=None, env=None):
         if self.proc is not None:
@@ -691,18 +711,8 @@ class Session:
 
     def descendants(self):
         children = {}
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f"/proc/{entry}/stat", "rb") as f:
-                    stat = f.read().decode(errors="replace")
-            except OSError:
-                continue
-            # pid (name) state ppid ...: the name may hold spaces and parentheses
-            name = stat[stat.index("(") + 1:stat.rindex(")")]
-            ppid = int(stat[stat.rindex(")") + 2:].split()[1])
-            children.setdefault(ppid, []).append((int(entry), name))
+        for pid, (ppid, _, _, name) in proc_table().items():
+            children.setdefault(ppid, []).append((pid, name))
         found, todo = [], [self.proc.pid]
         while todo:
             for pid, name in children.get(todo.pop(), []):

@@ -30,7 +30,7 @@ import threading
 import time
 import urllib.parse
 
-from harness import FIXTURES, TLS_CERT, wait_until
+from harness import FIXTURES, TLS_CERT, read_port_file, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SIGNIN_PAGES = os.path.join(HERE, "signin_pages")
@@ -74,14 +74,7 @@ class SigninBackend:
              "--log", os.path.join(tmp, "signin-requests.jsonl"), "--stdin-lifeline"],
             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=self._log)
 
-        def port():
-            try:
-                with open(port_file, encoding="ascii") as f:
-                    return int(f.read().strip() or 0)
-            except (OSError, ValueError):
-                return 0
-
-        self.port = wait_until(port, 30, "the sign-in fixture server")
+        self.port = wait_until(lambda: read_port_file(port_file), 30, "the sign-in fixture server")
         self._tls = ssl.create_default_context(cafile=TLS_CERT)
         server = self.session.server
         for path in ENDPOINTS:
