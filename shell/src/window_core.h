@@ -1,5 +1,6 @@
 #pragma once
 // What a WebviewWindow handle refers to.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,11 @@ struct WindowCore {
   // Set by a centring that had to guess the frame; the next configure event in a plain state,
   // once a requested size has applied, centres again with the real frame.
   bool center_pending = false;
+  // The outer size a measured centring placed; for a short while after, a configure event that
+  // shows a different one centres again, a few times at most.
+  std::optional<std::pair<int, int>> centred_outer;
+  std::chrono::steady_clock::time_point recentre_until;
+  int recentre_budget = 0;
   int x = 0, y = 0, width = 0, height = 0;
 
   // Any thread.
