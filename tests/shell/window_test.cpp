@@ -14,6 +14,7 @@
 #include "shell/main_thread.h"
 #include "shell/src/internal.h"
 #include "tests/shell/test_app.h"
+#include "tests/shell/window_manager.h"
 
 namespace {
 
@@ -199,6 +200,8 @@ TEST(ShellWindow, OperationsReachTheNativeWindow) {
     auto window = app.create_webview_window(options("ops"));
     ASSERT_TRUE(window) << window.error().text;
     ASSERT_TRUE(eventually([&] { return gtk_widget_get_mapped(GTK_WIDGET(native(*window))); }));
+    // WebKit can lose a navigation begun while the first page is still loading.
+    ASSERT_TRUE(loaded(*window, "app://localhost/index.html"));
     const WebviewWindow w = *window;
     struct Row {
       const char* name;
@@ -206,8 +209,16 @@ TEST(ShellWindow, OperationsReachTheNativeWindow) {
       std::function<bool()> holds;  // main thread
     };
     const Row rows[] = {
-        {"hide", [&] { return w.hide(); }, [&] { return !gtk_widget_get_visible(GTK_WIDGET(native(w))); }},
-        {"show", [&] { return w.show(); }, [&] { return gtk_widget_get_mapped(GTK_WIDGET(native(w))); }},
+        // Hidden counts once the window manager has handled the withdrawal in full: a window
+        // shown again before that can be left mapped but unmanaged.
+        {"hide",
+         [&] {
+           auto hidden = w.hide();
+           (void)shell::run_on_main([&] { ask_window_manager(native(w)); });
+           return hidden;
+         },
+         [&] { return !gtk_widget_get_visible(GTK_WIDGET(native(w))) && window_manager_answered(native(w)); }},
+        {"show", [&] { return w.show(); }, [&] { return gtk_widget_get_mapped(GTK_WIDGET(native(w))) && framed(w); }},
         // Decorations count once the window manager has drawn (or dropped) its frame.
         {"set_decorations off", [&] { return w.set_decorations(false); },
          [&] { return !gtk_window_get_decorated(native(w)) && !framed(w); }},
@@ -238,8 +249,9 @@ TEST(ShellWindow, OperationsReachTheNativeWindow) {
          }},
         {"navigate", [&] { return w.navigate("app://localhost/frame.html"); },
          [&] {
-           const char* uri = webkit_web_view_get_uri(shell::detail::native_webview(w));
-           return uri && std::string(uri) == "app://localhost/frame.html";
+           WebKitWebView* view = shell::detail::native_webview(w);
+           const char* uri = webkit_web_view_get_uri(view);
+           return uri && std::string(uri) == "app://localhost/frame.html" && !webkit_web_view_is_loading(view);
          }},
     };
     for (const Row& row : rows) {

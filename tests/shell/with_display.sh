@@ -64,3 +64,13 @@ if command -v dbus-run-session >/dev/null 2>&1; then
 else
   "$@"
 fi
+status=$?
+# A test that needs the window manager fails in puzzling ways when it is gone; say so.
+wm_state=""
+read -r _ _ wm_state _ 2>/dev/null <"/proc/$wm_pid/stat"
+if [ -z "$wm_state" ] || [ "$wm_state" = "Z" ]; then
+  echo "with_display: openbox exited while the test ran" >&2
+  sed "s|^|with_display: wm.log: |" "$tmp/wm.log" >&2
+  wm_pid=""
+fi
+exit "$status"
