@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "build_settings.h"
 #include "shell/app.h"
@@ -57,6 +60,8 @@ class LoopbackTlsServer {
 
   int port() const { return port_; }
   int pages_served() const { return served_.load(); }
+  // Handshakes that did not complete: the client turned the certificate down.
+  int handshakes_refused() const { return refused_.load(); }
 
  private:
   void serve() {
@@ -65,7 +70,11 @@ class LoopbackTlsServer {
       if (!connection) return;
       g_socket_set_timeout(g_socket_connection_get_socket(connection), 5);
       GIOStream* tls = g_tls_server_connection_new(G_IO_STREAM(connection), certificate_, nullptr);
-      if (tls && g_tls_connection_handshake(G_TLS_CONNECTION(tls), cancel_, nullptr)) answer(tls);
+      if (tls && g_tls_connection_handshake(G_TLS_CONNECTION(tls), cancel_, nullptr)) {
+        answer(tls);
+      } else if (tls) {
+        ++refused_;
+      }
       if (tls) g_object_unref(tls);
       g_object_unref(connection);
     }
@@ -95,11 +104,14 @@ class LoopbackTlsServer {
   GCancellable* cancel_ = nullptr;
   int port_ = 0;
   std::atomic<int> served_{0};
+  std::atomic<int> refused_{0};
   std::thread thread_;
 };
 
 struct TlsOutcome {
   std::atomic<int> tls_errors{0};
+  std::mutex mutex;
+  std::vector<std::string> failed;  // the URIs whose load failed, in any way
 };
 
 TEST(ShellTestTrust, TheTestCertificateIsTrustedForItsNamesOnly) {
@@ -120,7 +132,18 @@ TEST(ShellTestTrust, TheTestCertificateIsTrustedForItsNamesOnly) {
                          return FALSE;
                        }),
                        outcome.get());
+      g_signal_connect(view, "load-failed",
+                       G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer data) {
+                         auto* seen = static_cast<TlsOutcome*>(data);
+                         std::lock_guard lock(seen->mutex);
+                         seen->failed.emplace_back(uri ? uri : "");
+                         return FALSE;
+                       }),
+                       outcome.get());
     }));
+    // A navigation begun while a fresh window's first page is still loading can be lost by
+    // WebKit's process swap; let that page finish first.
+    ASSERT_TRUE(loaded(*window, "app://localhost/index.html"));
 
     // A name the certificate lists.
     const std::string listed = "https://localhost:" + std::to_string(server.port()) + "/";
@@ -132,10 +155,18 @@ TEST(ShellTestTrust, TheTestCertificateIsTrustedForItsNamesOnly) {
     EXPECT_EQ(outcome->tls_errors.load(), 0);
 
     // The same server by address: the certificate was trusted for its DNS names, not at large.
+    // WebKit reports the refusal as a TLS error or, when it races the handshake's end, as a
+    // cancelled load; either way the client turned the certificate down and no page was served.
     const std::string unlisted = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
     const int served_before = server.pages_served();
+    const int refused_before = server.handshakes_refused();
     ASSERT_TRUE(window->navigate(unlisted));
-    EXPECT_TRUE(eventually([&] { return outcome->tls_errors.load() > 0; })) << "an unlisted host was trusted";
+    EXPECT_TRUE(eventually([&] {
+      std::lock_guard lock(outcome->mutex);
+      return std::find(outcome->failed.begin(), outcome->failed.end(), unlisted) != outcome->failed.end();
+    })) << "the load of an unlisted host did not fail";
+    EXPECT_TRUE(eventually([&] { return server.handshakes_refused() > refused_before; }))
+        << "an unlisted host was trusted";
     EXPECT_EQ(server.pages_served(), served_before);
     (void)app.request_exit(0);
   });
