@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 #include <variant>
 
 #include "url/signin_context.h"
+#include "url/write_fully.h"
 
 namespace vexlo {
 namespace {
@@ -20,18 +20,6 @@ bool has_argument(int argc, const char* const* argv, std::string_view wanted) {
     if (argv[i] != nullptr && std::string_view(argv[i]) == wanted) return true;
   }
   return false;
-}
-
-void write_all(int fd, const std::string& text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
 }
 
 }  // namespace
@@ -66,7 +54,7 @@ void run_signin_mode_if_requested(int argc, char** argv) {
   signin::SigninContext context = signin::make_signin_context();
   const ModeAnswer answer = *mode == SigninMode::State ? state_mode_answer(signin::read_shared_record(context))
                                                        : signout_mode_answer(signin::sign_out_everywhere(std::move(context)));
-  write_all(answer.stream == ModeAnswer::Stream::Out ? STDOUT_FILENO : STDERR_FILENO, answer.line);
+  signin::write_fully(answer.stream == ModeAnswer::Stream::Out ? STDOUT_FILENO : STDERR_FILENO, answer.line);
   std::exit(answer.status);
 }
 

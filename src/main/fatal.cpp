@@ -2,10 +2,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "url/write_fully.h"
 
 namespace vexlo {
 
@@ -14,15 +15,7 @@ void fatal(std::string_view message) {
   line.push_back('\n');
   std::fflush(stdout);
   // One write, so the line is not interleaved with other threads' output.
-  const char* p = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    const ssize_t n = ::write(STDERR_FILENO, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  signin::write_fully(STDERR_FILENO, line);
   std::exit(kFatalExitStatus);
 }
 

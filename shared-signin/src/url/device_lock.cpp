@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 
+#include "url/write_fully.h"
+
 namespace signin {
 namespace {
 
@@ -75,16 +77,6 @@ bool take_over_stale(const std::filesystem::path& lock_path, const std::function
   if (!same_file(held, named)) return false;  // replaced since we judged it
   if (!lock_is_stale(file_mtime(held), now())) return false;
   return ::unlink(lock_path.c_str()) == 0;
-}
-
-void write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the content is for people; a failed write is ignored
-    done += static_cast<std::size_t>(n);
-  }
 }
 
 }  // namespace
@@ -154,7 +146,7 @@ Result<DeviceLock, LockError> acquire_device_lock(const std::filesystem::path& d
     if (probe.attempts != nullptr) ++*probe.attempts;
     const int fd = ::open(lock_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0) {
-      write_all(fd, std::to_string(::getpid()) + "\n");
+      write_fully(fd, std::to_string(::getpid()) + "\n");  // the content is for people
       return DeviceLock(lock_path, fd);
     }
     const int err = errno;

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "url/unicode_text.h"
+#include "url/write_fully.h"
 
 namespace signin {
 
@@ -92,13 +93,7 @@ void write_signed_out_at(const std::filesystem::path& dir) {
   const std::filesystem::path path = dir / kSignedOutAtName;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return;
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  write_fully(fd, text);
   ::close(fd);
 }
 
