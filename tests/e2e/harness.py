@@ -465,34 +465,30 @@ class Session:
         self._children.append((name, child))
         return child
 
-    def _start_xvfb(self):
+    def _spawn_reporting(self, name, argv_for):
+        """Starts a daemon that writes one line (its display, its bus address) to the descriptor it
+        is given, `argv_for(fd)`, and returns that line."""
         r, w = os.pipe()
         try:
-            w_, h_ = self.screen
-            self._spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{w_}x{h_}x24",
-                                 "-nolisten", "tcp", "-noreset"], pass_fds=(w,), die_with_harness=True)
+            self._spawn(name, argv_for(w), pass_fds=(w,), die_with_harness=True)
             os.close(w)
             w = None
-            number = _read_line_from_fd(r, 30)
+            return _read_line_from_fd(r, 30)
         finally:
             if w is not None:
                 os.close(w)
             os.close(r)
+
+    def _start_xvfb(self):
+        w_, h_ = self.screen
+        number = self._spawn_reporting("xvfb", lambda fd: ["Xvfb", "-displayfd", str(fd), "-screen", "0",
+                                                           f"{w_}x{h_}x24", "-nolisten", "tcp", "-noreset"])
         self.display = f":{number}"
         self.desktop_env["DISPLAY"] = self.display
 
     def _start_dbus(self):
-        r, w = os.pipe()
-        try:
-            self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", f"--print-address={w}"], pass_fds=(w,),
-                        die_with_harness=True)
-            os.close(w)
-            w = None
-            address = _read_line_from_fd(r, 30)
-        finally:
-            if w is not None:
-                os.close(w)
-            os.close(r)
+        address = self._spawn_reporting("dbus", lambda fd: ["dbus-daemon", "--session", "--nofork",
+                                                            f"--print-address={fd}"])
         self.desktop_env["DBUS_SESSION_BUS_ADDRESS"] = address
 
     def _start_openbox(self):
