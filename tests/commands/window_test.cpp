@@ -14,10 +14,12 @@
 #include "main/window_commands.h"
 #include "scripts/injected_script.h"
 #include "test_support.h"
+#include "tests/support/upper.h"
 
 namespace {
 
 using commands_test::Answer;
+using test_support::upper;
 using Calls = std::vector<std::string>;
 
 template <typename Row>
@@ -289,13 +291,6 @@ TEST(OpenWindow, BuildFailureIsAnsweredAndAFailingFocusIgnored) {
   FakeApp other;
   *other.built.failing = {"focus"};
   EXPECT_TRUE(vexlo::open_window(other, request(kPanelHref)));
-}
-
-std::string upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 struct TargetRow {

@@ -4,19 +4,16 @@
 
 #include <ostream>
 
-#include <cctype>
 #include <string>
 
 #include "build_settings.h"
+#include "tests/support/upper.h"
 
 namespace {
 
-const std::string kHost(build_settings::kPanelHost);
+using test_support::upper;
 
-std::string upper(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return s;
-}
+const std::string kHost(build_settings::kPanelHost);
 
 struct Case {
   const char* name;

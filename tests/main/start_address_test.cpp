@@ -8,8 +8,11 @@
 #include <string>
 
 #include "build_settings.h"
+#include "tests/support/upper.h"
 
 namespace {
+
+using test_support::upper;
 
 const std::string kBuiltin(build_settings::kBuiltinPanelAddress);
 const std::string kHost(build_settings::kPanelHost);
@@ -29,11 +32,6 @@ TEST_P(StartAddress, AcceptsOnlyHttpsOnThePanelHost) {
   const Case& c = GetParam();
   const std::string got = vexlo::start_address(c.argument ? std::optional<std::string_view>(*c.argument) : std::nullopt);
   EXPECT_EQ(got, c.accepted ? *c.argument : kBuiltin);
-}
-
-std::string upper(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return s;
 }
 
 INSTANTIATE_TEST_SUITE_P(
