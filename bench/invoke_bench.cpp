@@ -1,4 +1,4 @@
-// Round trip of __TAURI__.core.invoke through the ipc scheme, beside the floor measured in the
+// Round trip of __VEXLO_SHELL__.core.invoke through the command channel, beside the floor measured in the
 // same run: a fetch to a bare custom scheme whose handler answers "null" at once, with no JSON,
 // no access check and no dispatch.
 //   sequential  10,000 calls one after another: median and p99 of one round trip, timed natively
@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/app.h"
+#include "shell/application.h"
 #include "shell/context.h"
 #include "shell/main_thread.h"
 #include "shell/src/internal.h"
@@ -52,7 +52,7 @@ std::vector<Clock::time_point> take_arrivals() {
   return std::exchange(g_arrivals, {});
 }
 
-bool bench_handler(shell::Invoke& invoke) {
+bool bench_handler(shell::CommandCall& invoke) {
   if (invoke.command == "bench_small") {
     stamp();
     invoke.resolver.resolve(shell::Json());
@@ -84,8 +84,8 @@ void on_raw_request(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(stream);
 }
 
-shell::Context bench_context() {
-  shell::Context context;
+shell::ApplicationContext bench_context() {
+  shell::ApplicationContext context;
   context.config.product_name = "invoke-bench";
   context.global_api_scripts = {std::string(shell::global_api_script())};
   shell::acl::ResolvedCapability capability;
@@ -118,7 +118,7 @@ std::string call_expression(bool raw, const std::string& args) {
   if (raw)
     return "fetch('rawbench://localhost/x', {method: 'POST', body: JSON.stringify(" + args +
            "), headers: {'Content-Type': 'application/json'}}).then(function (r) { return r.text(); })";
-  return "__TAURI__.core.invoke(" + std::string(args == "{}" ? "'bench_small'" : "'bench_large'") + ", " + args + ")";
+  return "__VEXLO_SHELL__.core.invoke(" + std::string(args == "{}" ? "'bench_small'" : "'bench_large'") + ", " + args + ")";
 }
 
 std::string sequential_script(bool raw) {
@@ -145,19 +145,19 @@ void report(const char* what, double value, double floor, const char* unit) {
               floor > 0 ? value / floor : 0.0);
 }
 
-void bench(shell::AppHandle app) {
+void bench(shell::ApplicationHandle app) {
   shell::WindowOptions options;
   options.label = "main";
   options.title = "invoke bench";
   options.inner_size = {400, 300};
   options.page = shell::ExternalPage{"about:blank"};  // the bench page comes with load_html below
-  auto window = app.create_webview_window(options);
+  auto window = app.create_window(options);
   if (!window) {
     std::fprintf(stderr, "window: %s\n", window.error().text.c_str());
     (void)app.request_exit(1);
     return;
   }
-  (void)window->with_webview([](WebKitWebView* view) {
+  (void)window->with_native_view([](WebKitWebView* view) {
     WebKitWebContext* context = webkit_web_view_get_context(view);
     webkit_web_context_register_uri_scheme(context, "rawbench", on_raw_request, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -167,7 +167,7 @@ void bench(shell::AppHandle app) {
   });
   const auto deadline = Clock::now() + 30s;
   while (Clock::now() < deadline) {
-    auto ready = run_async(*window, "return typeof __TAURI__ === 'object' && document.readyState === 'complete';", kScriptTime);
+    auto ready = run_async(*window, "return typeof __VEXLO_SHELL__ === 'object' && document.readyState === 'complete';", kScriptTime);
     if (ready && *ready == "true") break;
     std::this_thread::sleep_for(50ms);
   }
@@ -197,9 +197,9 @@ void bench(shell::AppHandle app) {
 
 int main() {
   std::thread worker;
-  shell::Builder builder;
-  builder.invoke_handler(bench_handler);
-  builder.setup([&](shell::AppHandle& app) -> shell::Result<void> {
+  shell::ApplicationBuilder builder;
+  builder.on_command(bench_handler);
+  builder.on_start([&](shell::ApplicationHandle& app) -> shell::Result<void> {
     worker = std::thread([app] { bench(app); });
     return {};
   });

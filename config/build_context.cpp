@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kProductName = "Vexlo-dravik-lab";
 constexpr std::string_view kVersion = "1.0.0";
 constexpr std::string_view kIdentifier = "io.vexlo.desktop.dravik-lab";
-constexpr std::string_view kFrontendDist = "../dist-stub";
+constexpr std::string_view kFrontendFolder = "../dist-stub";
 constexpr std::string_view kBundleIcons[] = {
     "../desktop-icons/32x32.png", "../desktop-icons/128x128.png", "../desktop-icons/128x128@2x.png",
     "../desktop-icons/icon.png",  "../desktop-icons/icon.ico",
@@ -26,15 +26,14 @@ constexpr std::uint32_t kWindowIconSide = 32;
 
 }  // namespace
 
-shell::Result<shell::Context> build_context(shell::Assets assets) {
-  shell::Context context;
+shell::Result<shell::ApplicationContext> build_context(shell::Assets assets) {
+  shell::ApplicationContext context;
 
   context.config.product_name = std::string(kProductName);
   context.config.version = std::string(kVersion);
   context.config.identifier = std::string(kIdentifier);
-  context.config.frontend_dist = std::string(kFrontendDist);
+  context.config.frontend_folder = std::string(kFrontendFolder);
   for (const std::string_view icon : kBundleIcons) context.config.bundle_icons.emplace_back(icon);
-  context.config.global_api = true;
 
   auto version = shell::SemVer::parse(kVersion);
   if (!version) return shell::Error{"invalid package version \"" + std::string(kVersion) + "\""};
@@ -57,8 +56,9 @@ shell::Result<shell::Context> build_context(shell::Assets assets) {
   context.default_window_icon = shell::Icon{icon, kWindowIconSide, kWindowIconSide};
   context.app_icon.reset();
   context.tray_icon.reset();
-  context.pattern = shell::Pattern::Brownfield;
+  context.pattern = shell::Pattern::PlainPage;
   context.authority = shell::acl::Authority(std::move(manifests), std::move(*capability));
+  // The global API switch is on: the shell injects the scripts of this list into every page.
   context.global_api_scripts = {std::string(shell::global_api_script())};
   return context;
 }

@@ -10,6 +10,6 @@ namespace config {
 // a built-in value does not parse (the version, a URL pattern, a permission reference), with the
 // parser's text: the caller prints it and exits with status 101.
 // Thread-safety: any thread; program entry calls it once on the configuration thread.
-shell::Result<shell::Context> build_context(shell::Assets assets);
+shell::Result<shell::ApplicationContext> build_context(shell::Assets assets);
 
 }  // namespace config

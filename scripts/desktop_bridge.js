@@ -24,7 +24,7 @@
 
     function invoke(cmd, args) {
       try {
-        var api = window.__TAURI__;
+        var api = window.__VEXLO_SHELL__;
         var core = api && api.core;
         if (!core || typeof core.invoke !== 'function') {
           return null;

@@ -32,13 +32,12 @@ struct ConfigRecord {
   std::string product_name;
   std::string version;
   std::string identifier;
-  std::string frontend_dist;
+  std::string frontend_folder;
   std::vector<std::string> bundle_icons;
-  bool global_api = false;
   // Settings the program leaves at the shell's defaults.
   std::optional<std::string> csp;
-  std::optional<std::string> dev_url;
-  bool freeze_prototype = false;
+  std::optional<std::string> development_address;
+  bool prototype_freezing = false;
 };
 
 // Request path ("/index.html") to brotli-compressed bytes; the shell decompresses on lookup.
@@ -60,16 +59,17 @@ struct Icon {
   std::uint32_t height = 0;
 };
 
-enum class Pattern { Brownfield /* plain: pages reach the command channel directly */ };
+// The plain page pattern: pages reach the command channel directly, with no isolation layer.
+enum class Pattern { PlainPage };
 
-struct Context {
+struct ApplicationContext {
   ConfigRecord config;
   Assets assets;
   std::optional<Icon> default_window_icon;
   std::optional<Icon> app_icon;   // none in this program
   std::optional<Icon> tray_icon;  // none in this program
   PackageInfo package_info;
-  Pattern pattern = Pattern::Brownfield;
+  Pattern pattern = Pattern::PlainPage;
   acl::Authority authority;
   std::vector<std::string> global_api_scripts;
 };

@@ -20,7 +20,7 @@ class Runtime {
   // Any thread; never blocks. Runs `job` on the blocking pool. The future is the await: get() gives
   // the job's result, or rethrows what escaped it (the caller maps that to its join failure).
   template <typename F, typename R = std::invoke_result_t<F>>
-  std::future<R> spawn_blocking(F&& job) {
+  std::future<R> run_blocking(F&& job) {
     auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(job));
     auto fut = task->get_future();
     push_blocking([task] { (*task)(); });

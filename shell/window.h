@@ -1,5 +1,5 @@
 #pragma once
-// Labelled web-view windows. A `WebviewWindow` is a cheap, copyable handle: it names a window by
+// Labelled web-view windows. A `Window` is a cheap, copyable handle: it names a window by
 // label and refers to it weakly, so a handle held by another thread never keeps a closed window
 // alive and never touches freed GTK objects. Every operation may be called from any thread: it is
 // posted to the main thread and the caller waits for the answer (inline on the main thread). When
@@ -18,7 +18,7 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace shell {
 
-class AppHandle;
+class ApplicationHandle;
 namespace detail {
 struct WindowCore;
 struct WindowAccess;
@@ -51,12 +51,12 @@ struct WindowOptions {
   std::vector<std::string> init_scripts;
 };
 
-enum class WindowEventKind { Focused, Unfocused, Moved, Resized, CloseRequested, Destroyed };
+enum class WindowEventKind { Focused, Unfocused, Moved, Resized, Closing, Destroyed };
 struct WindowEvent {
   WindowEventKind kind;
 };
 
-class WebviewWindow {
+class Window {
  public:
   const std::string& label() const;
 
@@ -78,15 +78,15 @@ class WebviewWindow {
   // until the data manager reports the clear finished.
   Result<void> clear_all_browsing_data() const;
   // Runs `fn` with the native web view on the main thread and waits for it to return.
-  Result<void> with_webview(std::function<void(WebKitWebView*)> fn) const;
+  Result<void> with_native_view(std::function<void(WebKitWebView*)> fn) const;
 
   // Any thread. `fn` runs on the main thread for every event of this window, for as long as the
   // window lives. Exceptions that escape it are caught and logged.
-  void on_window_event(std::function<void(const WindowEvent&)> fn) const;
+  void watch_events(std::function<void(const WindowEvent&)> fn) const;
 
-  AppHandle app() const;
+  ApplicationHandle application() const;
 
-  explicit WebviewWindow(std::shared_ptr<detail::WindowCore> core);
+  explicit Window(std::shared_ptr<detail::WindowCore> core);
 
  private:
   friend struct detail::WindowAccess;  // the native handles of internal.h

@@ -5,15 +5,9 @@
 namespace shell::acl {
 namespace {
 
-// The lists are data: a command joins a default set by moving it from `others` to `defaults`.
-
 constexpr std::string_view kAppDefaults[] = {
-    "bundle_type",       "identifier", "name", "register_listener", "remove_listener",
-    "supports_multiple_windows", kShellVersionCommand, "version",
-};
-constexpr std::string_view kAppOthers[] = {
-    "app_hide", "app_show", "default_window_icon", "fetch_data_store_identifiers",
-    "remove_data_store", "set_app_theme", "set_dock_visibility",
+    "bundle_type",     "identifier",    "name", "register_listener",
+    "remove_listener", kShellVersionCommand, "supports_multiple_windows", "version",
 };
 
 constexpr std::string_view kEventDefaults[] = {"emit", "emit_to", "listen", "unlisten"};
@@ -69,22 +63,6 @@ constexpr std::string_view kTrayDefaults[] = {
 constexpr std::string_view kWebviewDefaults[] = {
     "get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size",
 };
-constexpr std::string_view kWebviewOthers[] = {
-    "clear_all_browsing_data",
-    "create_webview",
-    "create_webview_window",
-    "print",
-    "reparent",
-    "set_webview_auto_resize",
-    "set_webview_background_color",
-    "set_webview_focus",
-    "set_webview_position",
-    "set_webview_size",
-    "set_webview_zoom",
-    "webview_close",
-    "webview_hide",
-    "webview_show",
-};
 
 // Getters, and the maximize toggle of the title bar's double click.
 constexpr std::string_view kWindowDefaults[] = {
@@ -117,70 +95,18 @@ constexpr std::string_view kWindowDefaults[] = {
     "theme",
     "title",
 };
-constexpr std::string_view kWindowOthers[] = {
-    "center",
-    "close",
-    "create",
-    "destroy",
-    "hide",
-    "maximize",
-    "minimize",
-    "request_user_attention",
-    "set_always_on_bottom",
-    "set_always_on_top",
-    "set_background_color",
-    "set_badge_count",
-    "set_badge_label",
-    "set_closable",
-    "set_content_protected",
-    "set_cursor_grab",
-    "set_cursor_icon",
-    "set_cursor_position",
-    "set_cursor_visible",
-    "set_decorations",
-    "set_effects",
-    "set_enabled",
-    "set_focus",
-    "set_focusable",
-    "set_fullscreen",
-    "set_icon",
-    "set_ignore_cursor_events",
-    "set_max_size",
-    "set_maximizable",
-    "set_min_size",
-    "set_minimizable",
-    "set_overlay_icon",
-    "set_position",
-    "set_progress_bar",
-    "set_resizable",
-    "set_shadow",
-    "set_simple_fullscreen",
-    "set_size",
-    "set_size_constraints",
-    "set_skip_taskbar",
-    "set_theme",
-    "set_title",
-    "set_title_bar_style",
-    "set_visible_on_all_workspaces",
-    "show",
-    "start_dragging",
-    "start_resize_dragging",
-    "toggle_maximize",
-    "unmaximize",
-    "unminimize",
-};
 
 // In manifest-key order.
 constexpr CoreGroup kGroups[] = {
-    {"core:app", kAppDefaults, kAppOthers},
-    {"core:event", kEventDefaults, {}},
-    {"core:image", kImageDefaults, {}},
-    {"core:menu", kMenuDefaults, {}},
-    {"core:path", kPathDefaults, {}},
-    {"core:resources", kResourcesDefaults, {}},
-    {"core:tray", kTrayDefaults, {}},
-    {"core:webview", kWebviewDefaults, kWebviewOthers},
-    {"core:window", kWindowDefaults, kWindowOthers},
+    {"core:app", kAppDefaults},
+    {"core:event", kEventDefaults},
+    {"core:image", kImageDefaults},
+    {"core:menu", kMenuDefaults},
+    {"core:path", kPathDefaults},
+    {"core:resources", kResourcesDefaults},
+    {"core:tray", kTrayDefaults},
+    {"core:webview", kWebviewDefaults},
+    {"core:window", kWindowDefaults},
 };
 
 // Members of `core:default`, in the shell's order.
@@ -216,7 +142,6 @@ ManifestMap core_manifests() {
       add_pair(manifest, command);
       defaults.permissions.push_back(allow_permission_id(command));
     }
-    for (const std::string_view command : group.others) add_pair(manifest, command);
     manifest.default_set = std::move(defaults);
     manifests.emplace(std::string(group.manifest), std::move(manifest));
   }

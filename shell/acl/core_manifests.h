@@ -8,18 +8,16 @@
 
 namespace shell::acl {
 
-// Wire name of the app command that answers the shell's own version. Pages written against the
-// desktop web-view API call it under this name, so it is not ours to choose.
-inline constexpr std::string_view kShellVersionCommand = "tauri_version";
+// The app command that answers the shell's own version.
+inline constexpr std::string_view kShellVersionCommand = "shell_version";
 
 // One group of core commands, granted as "plugin:<plugin>|<command>". Every command gets an
 // allow- and a deny- permission; the group's default set holds the allow- permissions of
-// `defaults`, in that order. `others` exist to be granted explicitly (none of this program's
-// grants does): the window setters and the web-view operations that act on windows.
+// `defaults`, in that order. A group lists only the commands this shell answers: any other name
+// has no permission to grant, so the access check refuses it.
 struct CoreGroup {
   std::string_view manifest;  // "core:window"
   std::span<const std::string_view> defaults;
-  std::span<const std::string_view> others;
 };
 
 // Thread-safety: static data and pure functions; any thread.

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "shell/invoke.h"
+#include "shell/command_call.h"
 #include "shell/src/arg_errors.h"
 
 namespace shell {

@@ -1,4 +1,4 @@
-// The page-command channel: the ipc scheme handler.
+// The page-command channel: the command scheme handler.
 //
 // A script message handler would be reachable from every frame of a page, cross-origin iframes
 // included, and would not tell us which frame posted; checking the web view's address would grant
@@ -17,7 +17,7 @@
 #include "shell/src/glib_handles.h"
 #include "shell/src/core_commands.h"
 #include "shell/src/internal.h"
-#include "shell/src/ipc_route.h"
+#include "shell/src/command_route.h"
 
 namespace shell::detail {
 namespace {
@@ -159,10 +159,10 @@ std::optional<std::string_view> header(SoupMessageHeaders* headers, const char* 
   return std::string_view(v);
 }
 
-void run_program_command(AppCore& core, std::shared_ptr<PendingCall> call, std::string command, Args args,
-                         WebviewWindow window, std::string origin) {
+void run_program_command(ApplicationCore& core, std::shared_ptr<PendingCall> call, std::string command, Args args,
+                         Window window, std::string origin) {
   CommandHandler handler = core.handler();
-  Invoke invoke{command, std::move(args), std::move(window), std::move(origin),
+  CommandCall invoke{command, std::move(args), std::move(window), std::move(origin),
                 Resolver(command, deliver_to(std::move(call)))};
   bool took = false;
   if (handler) {
@@ -180,10 +180,10 @@ void run_program_command(AppCore& core, std::shared_ptr<PendingCall> call, std::
   if (!took) invoke.resolver.reject(not_found_text(command));
 }
 
-void run_shell_command(AppCore& core, std::shared_ptr<PendingCall> call, WebKitWebView* view, std::string command,
-                       Args args, WebviewWindow window, std::string origin) {
+void run_shell_command(ApplicationCore& core, std::shared_ptr<PendingCall> call, WebKitWebView* view, std::string command,
+                       Args args, Window window, std::string origin) {
   const ShellCommand* row = find_shell_command(command);
-  Invoke invoke{command, std::move(args), std::move(window), std::move(origin),
+  CommandCall invoke{command, std::move(args), std::move(window), std::move(origin),
                 Resolver(command, deliver_to(std::move(call)))};
   if (!row) {
     invoke.resolver.reject(not_found_text(command));
@@ -198,7 +198,7 @@ void run_shell_command(AppCore& core, std::shared_ptr<PendingCall> call, WebKitW
   }
 }
 
-void handle_request(WebKitURISchemeRequest* request, AppCore& core) {
+void handle_request(WebKitURISchemeRequest* request, ApplicationCore& core) {
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   auto origin_header = header(headers, "Origin");
@@ -213,21 +213,21 @@ void handle_request(WebKitURISchemeRequest* request, AppCore& core) {
       call->finish_preflight();
       return;
     }
-    // A navigation or a subresource (an <img src="ipc://…">) is a GET with no Origin to check;
+    // A navigation or a subresource (an <img src="vexlo-shell://…">) is a GET with no Origin to check;
     // only the page's invoke, a POST, is a command.
     if (method != "POST") {
-      answer_error(*call, 405, "the ipc scheme answers POST requests only");
+      answer_error(*call, 405, "the command channel answers POST requests only");
       return;
     }
 
     const char* raw_path = webkit_uri_scheme_request_get_path(request);
     auto command = decode_command_path(raw_path ? raw_path : "");
     if (!command) {
-      answer_error(*call, 400, "the ipc request does not name a command");
+      answer_error(*call, 400, "the command request does not name a command");
       return;
     }
 
-    std::optional<WebviewWindow> window = view ? core.window_for_webview(view) : std::nullopt;
+    std::optional<Window> window = view ? core.window_for_webview(view) : std::nullopt;
     std::optional<std::string> label;
     if (window) label = window->label();
 
@@ -263,29 +263,29 @@ void handle_request(WebKitURISchemeRequest* request, AppCore& core) {
                           std::move(origin_text));
     }
   } catch (const std::exception& e) {
-    log_line(std::string("ipc request failed: ") + e.what());
+    log_line(std::string("command request failed: ") + e.what());
     // Answer here only when no resolver holds the call: one that does answers by itself.
     if (call && call.use_count() == 1) answer_error(*call, 500, "the shell could not handle the command");
   } catch (...) {
-    log_line("ipc request failed");
+    log_line("command request failed");
     if (call && call.use_count() == 1) answer_error(*call, 500, "the shell could not handle the command");
   }
 }
 
-void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
+void on_channel_request(WebKitURISchemeRequest* request, gpointer data) {
   // Nothing may unwind into WebKit: handle_request catches what it can answer, this the rest.
   try {
-    handle_request(request, *static_cast<AppCore*>(data));
+    handle_request(request, *static_cast<ApplicationCore*>(data));
   } catch (...) {
-    std::fputs("[shell] ipc request failed\n", stderr);
+    std::fputs("[shell] command request failed\n", stderr);
   }
 }
 
 }  // namespace
 
-void install_channel(WebKitWebContext* context, AppCore& core) {
-  const std::string scheme(kIpcScheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_ipc_request, &core, nullptr);
+void install_channel(WebKitWebContext* context, ApplicationCore& core) {
+  const std::string scheme(kChannelScheme);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_channel_request, &core, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   // Secure, so that https pages may fetch it without mixed-content blocking; CORS-enabled, so
   // that fetch may reach it at all and the Origin header is sent.

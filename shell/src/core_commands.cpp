@@ -15,7 +15,7 @@
 #include "shell/src/arg_errors.h"
 #include "shell/src/glib_handles.h"
 #include "shell/src/events.h"
-#include "shell/src/ipc_route.h"
+#include "shell/src/command_route.h"
 
 namespace shell::detail {
 namespace {
@@ -26,15 +26,15 @@ void answer(ShellCall& call, const Json& value) { call.invoke.resolver.resolve(v
 
 // The window a getter asks about: the one named by the optional `label` argument, else the
 // calling one. Rejects and answers null when there is none.
-GtkWindow* target_window(ShellCall& call, std::optional<WebviewWindow>* out = nullptr) {
+GtkWindow* target_window(ShellCall& call, std::optional<Window>* out = nullptr) {
   auto label = call.invoke.args.optional_string("label");
   if (!label) {
     call.invoke.resolver.reject(label.error());
     return nullptr;
   }
-  std::optional<WebviewWindow> window;
+  std::optional<Window> window;
   if (label->has_value() && **label != call.invoke.window.label())
-    window = call.core.handle().get_webview_window(**label);
+    window = call.core.handle().find_window(**label);
   else
     window = call.invoke.window;
   GtkWindow* native = window ? native_window(*window) : nullptr;
@@ -47,7 +47,7 @@ GtkWindow* target_window(ShellCall& call, std::optional<WebviewWindow>* out = nu
 }
 
 WebKitWebView* target_webview(ShellCall& call) {
-  std::optional<WebviewWindow> window;
+  std::optional<Window> window;
   if (!target_window(call, &window)) return nullptr;
   WebKitWebView* view = native_webview(*window);
   if (!view) call.invoke.resolver.reject("webview not found");
@@ -375,8 +375,8 @@ constexpr std::array kCommands = {
     ShellCommand{"plugin:app|name", app_name},
     ShellCommand{"plugin:app|register_listener", answer_null},
     ShellCommand{"plugin:app|remove_listener", answer_null},
+    ShellCommand{"plugin:app|shell_version", app_shell_version},
     ShellCommand{"plugin:app|supports_multiple_windows", answer_true},
-    ShellCommand{"plugin:app|tauri_version", app_shell_version},
     ShellCommand{"plugin:app|version", app_version},
     ShellCommand{"plugin:event|emit", event_emit},
     ShellCommand{"plugin:event|emit_to", event_emit_to},

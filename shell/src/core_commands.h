@@ -1,18 +1,18 @@
 #pragma once
 // The shell's own page commands ("plugin:<family>|<name>"), kept as one table of {name, handler}
 // rows. The channel reaches them only after the access check granted the call. Main thread only:
-// every handler runs inside the ipc scheme callback and reads GTK and WebKit directly.
+// every handler runs inside the command scheme callback and reads GTK and WebKit directly.
 #include <span>
 #include <string_view>
 
-#include "shell/invoke.h"
+#include "shell/command_call.h"
 #include "shell/src/internal.h"
 
 namespace shell::detail {
 
 struct ShellCall {
-  AppCore& core;
-  Invoke& invoke;
+  ApplicationCore& core;
+  CommandCall& invoke;
   WebKitWebView* view;  // the calling web view, alive for the duration of the call
 };
 
@@ -28,7 +28,8 @@ std::span<const ShellCommand> shell_commands();
 // Any thread. The row named `name` exactly, or null.
 const ShellCommand* find_shell_command(std::string_view name);
 
-// The version text the shell reports as its own ("plugin:app|tauri_version").
-inline constexpr std::string_view kShellVersion = "2.0.0";
+// The shell's own version ("plugin:app|shell_version"); it changes with the shell's page-visible
+// behaviour (commands, channel, global API object), not with the program's version.
+inline constexpr std::string_view kShellVersion = "1.0.0";
 
 }  // namespace shell::detail

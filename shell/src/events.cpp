@@ -71,7 +71,7 @@ void on_delivered(GObject* source, GAsyncResult* result, gpointer) {
 // The page's side is a fixed function; the event name, the payload and the listener ids travel
 // as arguments, as data, and the page parses the payload itself. Nothing of them becomes code.
 constexpr const char* kDeliverBody =
-    "const api = window.__TAURI__;\n"
+    "const api = window.__VEXLO_SHELL__;\n"
     "const deliver = api && api.event && api.event.__deliver;\n"
     "if (typeof deliver === 'function') deliver(event, payload, ids);\n";
 
@@ -102,7 +102,7 @@ void deliver_to_view(WebKitWebView* view, std::string_view event, const std::str
 bool has_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
 
 template <typename Filter>
-void deliver_where(AppCore& core, std::string_view event, const std::string& payload_json, Filter&& wanted) {
+void deliver_where(ApplicationCore& core, std::string_view event, const std::string& payload_json, Filter&& wanted) {
   // Both travel as GVariant strings, which must be UTF-8 without NUL.
   if (has_nul(event) || has_nul(payload_json)) return;
   if (!g_utf8_validate_len(event.data(), event.size(), nullptr) ||
@@ -113,7 +113,7 @@ void deliver_where(AppCore& core, std::string_view event, const std::string& pay
 }
 
 // The payload as JSON text; invalid UTF-8 in a string becomes U+FFFD rather than an exception.
-std::string payload_text(const Invoke& invoke) {
+std::string payload_text(const CommandCall& invoke) {
   const Json& json = invoke.args.json();
   auto it = json.is_object() ? json.find("payload") : json.end();
   const Json& payload = (it == json.end()) ? Json() : *it;
@@ -240,15 +240,15 @@ void event_emit_to(ShellCall& call) {
   if (everyone) {
     deliver_event(call.core, event, payload);
   } else {
-    deliver_where(call.core, event, payload, [&](const WebviewWindow& w) { return w.label() == *label; });
+    deliver_where(call.core, event, payload, [&](const Window& w) { return w.label() == *label; });
   }
   call.invoke.resolver.resolve(Json());
 }
 
-void deliver_event(AppCore& core, std::string_view event, const std::string& payload_json) {
+void deliver_event(ApplicationCore& core, std::string_view event, const std::string& payload_json) {
   // Called from main-loop callbacks: nothing may unwind into GLib.
   try {
-    deliver_where(core, event, payload_json, [](const WebviewWindow&) { return true; });
+    deliver_where(core, event, payload_json, [](const Window&) { return true; });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "[shell] event %.*s not delivered: %s\n", static_cast<int>(event.size()), event.data(),
                  e.what());

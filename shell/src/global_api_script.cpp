@@ -1,4 +1,4 @@
-// The shell's global API script: window.__TAURI__ with core.invoke and the event functions.
+// The shell's global API script: window.__VEXLO_SHELL__ with core.invoke and the event functions.
 //
 // It runs at document start in every frame, before any script of the page, so it takes its own
 // copies of what it relies on (fetch, JSON, Promise); a page that later replaces them changes
@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view kScript = R"JS((function () {
   'use strict';
-  var existing = window.__TAURI__;
+  var existing = window.__VEXLO_SHELL__;
   if (existing && existing.__vexloShell === true) return;
   if (typeof window.fetch !== 'function') return;
 
@@ -51,7 +51,7 @@ constexpr std::string_view kScript = R"JS((function () {
         reject(errorText(e));
         return;
       }
-      fetchFn('ipc://localhost/' + encode(String(cmd)), {
+      fetchFn('vexlo-shell://command/' + encode(String(cmd)), {
         method: 'POST',
         body: body,
         headers: { 'Content-Type': type },
@@ -138,7 +138,7 @@ constexpr std::string_view kScript = R"JS((function () {
   api.event = eventApi;
   freeze(api);
   try {
-    define(window, '__TAURI__', { value: api, writable: false, enumerable: false, configurable: false });
+    define(window, '__VEXLO_SHELL__', { value: api, writable: false, enumerable: false, configurable: false });
   } catch (e) {
     // Someone made a name of its own non-configurable first; there is nothing safe to replace.
   }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "shell/invoke.h"
+#include "shell/command_call.h"
 
 namespace shell {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/src/app_core.h"
+#include "shell/src/application_core.h"
 #include "shell/src/app_scheme.h"
 #include "shell/src/glib_handles.h"
 #include "shell/src/internal.h"
@@ -52,7 +52,7 @@ Result<void> set_default_icon(const Icon& icon) {
 
 }  // namespace
 
-Result<void> AppCoreImpl::start() {
+Result<void> ApplicationCoreImpl::start() {
   if (web_context_) return {};
   if (context_.default_window_icon) {
     if (auto icon = set_default_icon(*context_.default_window_icon); !icon) return icon;
@@ -70,8 +70,8 @@ Result<void> AppCoreImpl::start() {
   web_context_ = ObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   // The scheme handlers reach this object through a bare pointer, for as long as any web view of
   // the context may still make a request: the context keeps it alive (for the life of the process).
-  g_object_set_data_full(G_OBJECT(web_context_.get()), "shell-app-core", new std::shared_ptr<AppCoreImpl>(shared_from_this()),
-                         [](gpointer p) { delete static_cast<std::shared_ptr<AppCoreImpl>*>(p); });
+  g_object_set_data_full(G_OBJECT(web_context_.get()), "shell-app-core", new std::shared_ptr<ApplicationCoreImpl>(shared_from_this()),
+                         [](gpointer p) { delete static_cast<std::shared_ptr<ApplicationCoreImpl>*>(p); });
 
   register_app_scheme(web_context_.get(), context_.assets);
 #ifdef VEXLO_SHELL_TEST_TRUST

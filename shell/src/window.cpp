@@ -17,9 +17,9 @@
 #include <utility>
 #include <variant>
 
-#include "shell/app.h"
+#include "shell/application.h"
 #include "shell/main_thread.h"
-#include "shell/src/app_core.h"
+#include "shell/src/application_core.h"
 #include "shell/src/event_loop.h"
 #include "shell/src/glib_handles.h"
 #include "shell/src/internal.h"
@@ -72,7 +72,7 @@ Error gone(const WindowCore& core) { return Error{"window `" + core.label + "` i
 WindowCore* core_of(gpointer data) { return static_cast<WindowCore*>(data); }
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-  core_of(data)->emit(WindowEventKind::CloseRequested);
+  core_of(data)->emit(WindowEventKind::Closing);
   return FALSE;
 }
 
@@ -315,7 +315,7 @@ void iterate_until_cleared(ClearWait& wait) {
 
 }  // namespace
 
-Result<WebviewWindow> create_window(AppCoreImpl& app, WindowOptions options) {
+Result<Window> create_window(ApplicationCoreImpl& app, WindowOptions options) {
   if (options.label.empty()) return Error{"a window needs a label"};
   if (app.find_window(options.label)) return Error{"a window with label `" + options.label + "` already exists"};
   if (!app.web_context()) return Error{"the application is not started"};
@@ -373,21 +373,21 @@ Result<WebviewWindow> create_window(AppCoreImpl& app, WindowOptions options) {
       gtk_widget_show(widget);
     }
   }
-  return WebviewWindow(std::move(core));
+  return Window(std::move(core));
 }
 
-void destroy_all_windows(AppCoreImpl& app) {
+void destroy_all_windows(ApplicationCoreImpl& app) {
   for (const auto& core : app.windows()) {
     if (core->window) gtk_widget_destroy(GTK_WIDGET(core->window));
   }
 }
 
-GtkWindow* native_window(const WebviewWindow& window) {
+GtkWindow* native_window(const Window& window) {
   const auto& core = WindowAccess::core(window);
   return core ? core->window : nullptr;
 }
 
-WebKitWebView* native_webview(const WebviewWindow& window) {
+WebKitWebView* native_webview(const Window& window) {
   const auto& core = WindowAccess::core(window);
   return core ? core->webview : nullptr;
 }
@@ -396,42 +396,42 @@ WebKitWebView* native_webview(const WebviewWindow& window) {
 
 using detail::WindowCore;
 
-WebviewWindow::WebviewWindow(std::shared_ptr<detail::WindowCore> core) : core_(std::move(core)) {}
+Window::Window(std::shared_ptr<detail::WindowCore> core) : core_(std::move(core)) {}
 
-const std::string& WebviewWindow::label() const { return core_->label; }
+const std::string& Window::label() const { return core_->label; }
 
-Result<void> WebviewWindow::show() const {
+Result<void> Window::show() const {
   return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
     gtk_widget_show(GTK_WIDGET(c.window));
     return {};
   });
 }
 
-Result<void> WebviewWindow::hide() const {
+Result<void> Window::hide() const {
   return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
     gtk_widget_hide(GTK_WIDGET(c.window));
     return {};
   });
 }
 
-Result<void> WebviewWindow::set_focus() const {
+Result<void> Window::set_focus() const {
   return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
     gtk_window_present_with_time(c.window, detail::present_time(c.window));
     return {};
   });
 }
 
-Result<void> WebviewWindow::close() const {
+Result<void> Window::close() const {
   return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
     // Closed here rather than through the window manager's delete request, which GTK delivers
     // later: when close() returns, the window is gone.
-    c.emit(WindowEventKind::CloseRequested);
+    c.emit(WindowEventKind::Closing);
     if (c.window) gtk_widget_destroy(GTK_WIDGET(c.window));
     return {};
   });
 }
 
-Result<void> WebviewWindow::set_size(LogicalSize inner) const {
+Result<void> Window::set_size(LogicalSize inner) const {
   if (!detail::valid_size(inner)) return Error{"invalid size for window `" + label() + "`"};
   return detail::on_window<void>(core_, [inner](WindowCore& c) -> Result<void> {
     LogicalSize size = inner;
@@ -445,21 +445,21 @@ Result<void> WebviewWindow::set_size(LogicalSize inner) const {
   });
 }
 
-Result<void> WebviewWindow::unmaximize() const {
+Result<void> Window::unmaximize() const {
   return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
     gtk_window_unmaximize(c.window);
     return {};
   });
 }
 
-Result<void> WebviewWindow::maximize() const {
+Result<void> Window::maximize() const {
   return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
     gtk_window_maximize(c.window);
     return {};
   });
 }
 
-Result<void> WebviewWindow::set_fullscreen(bool on) const {
+Result<void> Window::set_fullscreen(bool on) const {
   return detail::on_window<void>(core_, [on](WindowCore& c) -> Result<void> {
     if (on) {
       gtk_window_fullscreen(c.window);
@@ -470,14 +470,14 @@ Result<void> WebviewWindow::set_fullscreen(bool on) const {
   });
 }
 
-Result<void> WebviewWindow::set_decorations(bool on) const {
+Result<void> Window::set_decorations(bool on) const {
   return detail::on_window<void>(core_, [on](WindowCore& c) -> Result<void> {
     gtk_window_set_decorated(c.window, on);
     return {};
   });
 }
 
-Result<void> WebviewWindow::center() const {
+Result<void> Window::center() const {
   return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
     c.recentre_budget = detail::kRecentreBudget;
     c.recentre_until = std::chrono::steady_clock::now() + detail::kRecentreWindow;
@@ -486,7 +486,7 @@ Result<void> WebviewWindow::center() const {
   });
 }
 
-Result<std::string> WebviewWindow::url() const {
+Result<std::string> Window::url() const {
   return detail::on_window<std::string>(core_, [](WindowCore& c) -> Result<std::string> {
     if (!c.webview) return detail::gone(c);
     const char* uri = webkit_web_view_get_uri(c.webview);
@@ -494,7 +494,7 @@ Result<std::string> WebviewWindow::url() const {
   });
 }
 
-Result<void> WebviewWindow::navigate(std::string_view url) const {
+Result<void> Window::navigate(std::string_view url) const {
   if (url.empty()) return Error{"cannot navigate to an empty address"};
   return detail::on_window<void>(core_, [address = std::string(url)](WindowCore& c) -> Result<void> {
     if (!c.webview) return detail::gone(c);
@@ -503,7 +503,7 @@ Result<void> WebviewWindow::navigate(std::string_view url) const {
   });
 }
 
-Result<void> WebviewWindow::clear_all_browsing_data() const {
+Result<void> Window::clear_all_browsing_data() const {
   auto wait = std::make_shared<detail::ClearWait>();
   auto started = detail::on_window<void>(core_, [wait](WindowCore& c) -> Result<void> {
     if (!c.webview) return detail::gone(c);
@@ -522,7 +522,7 @@ Result<void> WebviewWindow::clear_all_browsing_data() const {
   return wait->outcome();
 }
 
-Result<void> WebviewWindow::with_webview(std::function<void(WebKitWebView*)> fn) const {
+Result<void> Window::with_native_view(std::function<void(WebKitWebView*)> fn) const {
   if (!fn) return {};
   return detail::on_window<void>(core_, [fn = std::move(fn)](WindowCore& c) -> Result<void> {
     if (!c.webview) return detail::gone(c);
@@ -531,10 +531,10 @@ Result<void> WebviewWindow::with_webview(std::function<void(WebKitWebView*)> fn)
   });
 }
 
-void WebviewWindow::on_window_event(std::function<void(const WindowEvent&)> fn) const {
+void Window::watch_events(std::function<void(const WindowEvent&)> fn) const {
   core_->add_listener(std::move(fn));
 }
 
-AppHandle WebviewWindow::app() const { return AppHandle(core_->app); }
+ApplicationHandle Window::application() const { return ApplicationHandle(core_->app); }
 
 }  // namespace shell

@@ -1,5 +1,5 @@
 #pragma once
-// What a WebviewWindow handle refers to.
+// What a Window handle refers to.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -9,17 +9,17 @@
 #include <utility>
 #include <vector>
 
-#include "shell/src/app_core.h"
+#include "shell/src/application_core.h"
 #include "shell/window.h"
 
 namespace shell::detail {
 
 struct WindowCore {
-  WindowCore(std::string window_label, std::shared_ptr<AppCoreImpl> owner)
+  WindowCore(std::string window_label, std::shared_ptr<ApplicationCoreImpl> owner)
       : label(std::move(window_label)), app(std::move(owner)) {}
 
   const std::string label;
-  const std::shared_ptr<AppCoreImpl> app;
+  const std::shared_ptr<ApplicationCoreImpl> app;
 
   // Main thread only. Null from the moment the window is destroyed: a handle checks these before
   // it touches anything, so no operation reaches a destroyed GTK object.
@@ -54,7 +54,7 @@ struct WindowCore {
 };
 
 struct WindowAccess {
-  static const std::shared_ptr<WindowCore>& core(const WebviewWindow& window) { return window.core_; }
+  static const std::shared_ptr<WindowCore>& core(const Window& window) { return window.core_; }
 };
 
 }  // namespace shell::detail

@@ -14,7 +14,7 @@
 #include "main/setup_hook.h"
 #include "main/start_address.h"
 #include "main/webview_environment.h"
-#include "shell/app.h"
+#include "shell/application.h"
 
 namespace vexlo {
 
@@ -27,11 +27,11 @@ void app_main(int argc, char** argv) {
   state.start_address = start_address(argc, argv);
   state.title = product_title(LocaleEnvironment::from_process());
 
-  shell::Builder builder;
-  builder.invoke_handler(&command_handler);
-  builder.setup([state = std::move(state)](shell::AppHandle& app) { return setup_hook(state, app); });
+  shell::ApplicationBuilder builder;
+  builder.on_command(&command_handler);
+  builder.on_start([state = std::move(state)](shell::ApplicationHandle& app) { return setup_hook(state, app); });
 
-  shell::Context context = build_context_on_configuration_thread(embedded_assets());
+  shell::ApplicationContext context = build_context_on_configuration_thread(embedded_assets());
 
   auto app = builder.build(std::move(context));
   if (!app) fatal("error while running vexlo desktop shell: " + app.error().text);

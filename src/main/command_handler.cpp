@@ -10,13 +10,13 @@
 
 namespace vexlo {
 
-bool command_handler(shell::Invoke& invoke) {
+bool command_handler(shell::CommandCall& invoke) {
   const CommandRow* row = find_command(invoke.command);
   if (row == nullptr) return false;
   if (row->kind == CommandKind::Async) {
     // The runtime's queue holds copyable jobs; the resolver is move-only, so the call travels
     // boxed. Nobody awaits the task: it answers through the resolver.
-    auto boxed = std::make_shared<shell::Invoke>(std::move(invoke));
+    auto boxed = std::make_shared<shell::CommandCall>(std::move(invoke));
     shell::Runtime::get().spawn([boxed, body = row->body] { body(*boxed); });
     return true;
   }

@@ -27,13 +27,13 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {"vexlo_update_chunk", CommandKind::Sync, update_chunk_command},
     {"vexlo_update_install", CommandKind::Sync, update_install_command},
     // The sign-in commands trust only the panel page of window `main`: they get the own-page test.
-    {"vexlo_signin_state", CommandKind::Sync, [](shell::Invoke& i) { signin::signin_state_command(i, is_own_page); }},
-    {"vexlo_signin_mint", CommandKind::Async, [](shell::Invoke& i) { signin::signin_mint_command(i, is_own_page); }},
-    {"vexlo_signin_share", CommandKind::Async, [](shell::Invoke& i) { signin::signin_share_command(i, is_own_page); }},
+    {"vexlo_signin_state", CommandKind::Sync, [](shell::CommandCall& i) { signin::signin_state_command(i, is_own_page); }},
+    {"vexlo_signin_mint", CommandKind::Async, [](shell::CommandCall& i) { signin::signin_mint_command(i, is_own_page); }},
+    {"vexlo_signin_share", CommandKind::Async, [](shell::CommandCall& i) { signin::signin_share_command(i, is_own_page); }},
     {"vexlo_signin_forget", CommandKind::Async,
-     [](shell::Invoke& i) { signin::signin_forget_command(i, is_own_page); }},
+     [](shell::CommandCall& i) { signin::signin_forget_command(i, is_own_page); }},
     {"vexlo_signin_forget_here", CommandKind::Async,
-     [](shell::Invoke& i) { signin::signin_forget_here_command(i, is_own_page); }},
+     [](shell::CommandCall& i) { signin::signin_forget_here_command(i, is_own_page); }},
 });
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "shell/invoke.h"
+#include "shell/command_call.h"
 
 namespace vexlo {
 
@@ -18,7 +18,7 @@ enum class CommandKind {
 
 // A body answers `invoke.resolver` exactly once (a resolver dropped unanswered rejects the call).
 // Exceptions must not escape a sync body: it runs inside the shell's C callback.
-using CommandBody = void (*)(shell::Invoke& invoke);
+using CommandBody = void (*)(shell::CommandCall& invoke);
 
 struct CommandRow {
   std::string_view name;

@@ -15,7 +15,7 @@ namespace {
 
 struct Job {
   shell::Assets assets;
-  std::optional<shell::Context> context;
+  std::optional<shell::ApplicationContext> context;
   std::string failure;
 };
 
@@ -56,7 +56,7 @@ class ThreadAttributes {
 
 }  // namespace
 
-shell::Context build_context_on_configuration_thread(shell::Assets assets) {
+shell::ApplicationContext build_context_on_configuration_thread(shell::Assets assets) {
   Job job{std::move(assets), std::nullopt, {}};
   ThreadAttributes attributes;
   pthread_t thread{};

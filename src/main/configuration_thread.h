@@ -13,6 +13,6 @@ inline constexpr std::size_t kConfigurationStackBytes = 8 * 1024 * 1024;
 // Main thread, before the shell is built; blocks until the configuration thread has finished.
 // Answers the built context. Ends the process with status 101 when the thread cannot be started
 // ("unable to create thread with 8MiB stack") or when the build fails on it (one line saying so).
-shell::Context build_context_on_configuration_thread(shell::Assets assets);
+shell::ApplicationContext build_context_on_configuration_thread(shell::Assets assets);
 
 }  // namespace vexlo

@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-void gate_show_command(shell::Invoke& invoke) {
+void gate_show_command(shell::CommandCall& invoke) {
   const auto window = invoke.calling_window();
   if (!window) return invoke.resolver.reject(window.error());
   if (!is_own_page(*window, invoke.origin)) return invoke.resolver.reject(command_errors::kGateNotOwnPage);
@@ -13,7 +13,7 @@ void gate_show_command(shell::Invoke& invoke) {
   invoke.resolver.resolve(nullptr);
 }
 
-void app_ready_command(shell::Invoke& invoke) {
+void app_ready_command(shell::CommandCall& invoke) {
   const auto window = invoke.calling_window();
   if (!window) return invoke.resolver.reject(window.error());
   if (!is_own_page(*window, invoke.origin)) return invoke.resolver.reject(command_errors::kReadyNotOwnPage);

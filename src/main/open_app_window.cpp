@@ -19,7 +19,7 @@ std::variant<std::string, AppWindowRefusal> app_window_address(std::string_view 
   return parsed->href();
 }
 
-void open_app_window_command(shell::Invoke& invoke) {
+void open_app_window_command(shell::CommandCall& invoke) {
   const auto url = invoke.args.required_string("url");
   if (!url) return invoke.resolver.reject(url.error());
   auto address = app_window_address(*url);

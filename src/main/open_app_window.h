@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "shell/invoke.h"
+#include "shell/command_call.h"
 
 namespace vexlo {
 
@@ -19,6 +19,6 @@ std::variant<std::string, AppWindowRefusal> app_window_address(std::string_view 
 
 // Main thread (sync command). Reads `url`, checks it, starts this program with that one argument
 // (no shell, standard streams inherited, not waited for) and answers null.
-void open_app_window_command(shell::Invoke& invoke);
+void open_app_window_command(shell::CommandCall& invoke);
 
 }  // namespace vexlo

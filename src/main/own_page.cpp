@@ -15,7 +15,7 @@ bool is_own_page_address(std::string_view window_label, std::string_view current
   return window_label == "main";
 }
 
-bool is_own_page(const shell::WebviewWindow& window, std::string_view caller_origin) {
+bool is_own_page(const shell::Window& window, std::string_view caller_origin) {
   if (!is_own_page_address(window.label(), caller_origin)) return false;
   const auto address = window.url();
   if (!address) return false;

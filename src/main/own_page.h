@@ -18,6 +18,6 @@ bool is_own_page_address(std::string_view window_label, std::string_view current
 // of the maker, which the access tables grant) act as the panel; the caller's own origin, as its
 // request carried it, must therefore be https on the panel host too. False when the address
 // cannot be read.
-bool is_own_page(const shell::WebviewWindow& window, std::string_view caller_origin);
+bool is_own_page(const shell::Window& window, std::string_view caller_origin);
 
 }  // namespace vexlo

@@ -6,9 +6,9 @@
 
 namespace vexlo {
 
-void register_download_state(shell::AppHandle& app) {
-  // manage() keeps the first value of a type, so a second registration changes nothing.
-  (void)app.manage(std::make_shared<DownloadState>());
+void register_download_state(shell::ApplicationHandle& app) {
+  // set_state() keeps the first value of a type, so a second registration changes nothing.
+  (void)app.set_state(std::make_shared<DownloadState>());
 }
 
 }  // namespace vexlo

@@ -38,7 +38,7 @@ std::optional<std::string> host_of(std::string_view address) {
 
 }  // namespace
 
-shell::Result<void> setup_hook(const SetupHookState& state, shell::AppHandle& app) {
+shell::Result<void> setup_hook(const SetupHookState& state, shell::ApplicationHandle& app) {
   register_download_state(app);
 
   const std::string page_address = signin::start_decision(state.start_address);
@@ -53,14 +53,14 @@ shell::Result<void> setup_hook(const SetupHookState& state, shell::AppHandle& ap
   options.visible = true;
   options.init_scripts = {main_init_script(state.start_address, boot_language(LocaleEnvironment::from_process()))};
 
-  auto created = app.create_webview_window(std::move(options));
+  auto created = app.create_window(std::move(options));
   if (!created) return created.error();
-  const shell::WebviewWindow main = *created;
+  const shell::Window main = *created;
 
   // Delivery failures of these closures leave the web view at its defaults; start-up goes on.
-  (void)main.with_webview([](WebKitWebView* view) { enable_media_capture(view); });
+  (void)main.with_native_view([](WebKitWebView* view) { enable_media_capture(view); });
   if (begins_with_http(state.start_address)) {
-    (void)main.with_webview(
+    (void)main.with_native_view(
         [host = host_of(state.start_address)](WebKitWebView* view) { install_permission_policy(view, host); });
   }
 

@@ -2,7 +2,7 @@
 // The program's start-up hook: what happens once the event loop is ready, before any window.
 #include <string>
 
-#include "shell/app.h"
+#include "shell/application.h"
 #include "shell/result.h"
 
 namespace vexlo {
@@ -19,6 +19,6 @@ struct SetupHookState {
 // start address beginning with "http"), and the sign-in watchers when shared sign-in is on.
 // Answers the failure of building window `main`. A page address that begins with "http" but does
 // not parse ends the process: "invalid start address", status 101.
-shell::Result<void> setup_hook(const SetupHookState& state, shell::AppHandle& app);
+shell::Result<void> setup_hook(const SetupHookState& state, shell::ApplicationHandle& app);
 
 }  // namespace vexlo

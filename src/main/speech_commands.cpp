@@ -157,13 +157,13 @@ void tts_speak(const shell::Args& args, shell::Resolver& resolver) {
   resolver.resolve(shell::Json(nullptr));
 }
 
-void tts_available_command(shell::Invoke& invoke) {
+void tts_available_command(shell::CommandCall& invoke) {
   static SpeechProbeCache cache;
   tts_available(cache, invoke.resolver);
 }
 
-void tts_stop_command(shell::Invoke& invoke) { tts_stop(invoke.resolver); }
+void tts_stop_command(shell::CommandCall& invoke) { tts_stop(invoke.resolver); }
 
-void tts_speak_command(shell::Invoke& invoke) { tts_speak(invoke.args, invoke.resolver); }
+void tts_speak_command(shell::CommandCall& invoke) { tts_speak(invoke.args, invoke.resolver); }
 
 }  // namespace vexlo

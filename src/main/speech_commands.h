@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/invoke.h"
+#include "shell/command_call.h"
 #include "main/child_process.h"
 #include "shell/result.h"
 
@@ -69,8 +69,8 @@ void tts_stop(shell::Resolver& resolver);
 void tts_speak(const shell::Args& args, shell::Resolver& resolver);
 
 // The dispatcher's entry points; each answers `invoke` before it returns. Event-loop thread.
-void tts_available_command(shell::Invoke& invoke);  // the process-wide probe cache
-void tts_stop_command(shell::Invoke& invoke);
-void tts_speak_command(shell::Invoke& invoke);
+void tts_available_command(shell::CommandCall& invoke);  // the process-wide probe cache
+void tts_stop_command(shell::CommandCall& invoke);
+void tts_speak_command(shell::CommandCall& invoke);
 
 }  // namespace vexlo

@@ -152,22 +152,22 @@ std::string ascii_lower(std::string_view text) {
   std::_Exit(code);
 }
 
-Updater make_updater(const shell::AppHandle& app, DownloadState& state) {
+Updater make_updater(const shell::ApplicationHandle& app, DownloadState& state) {
   return Updater(
       state, update_folder_path(),
       [app](const UpdateProgress& progress) {
         // The chunk is written whatever becomes of its progress event.
-        (void)app.emit_all(kUpdateProgressEvent, progress_payload(progress));
+        (void)app.emit_to_all(kUpdateProgressEvent, progress_payload(progress));
       },
       [app] { start_delayed_exit(app); });
 }
 
 template <typename Body>
-void with_updater(shell::Invoke& invoke, Body&& body) {
+void with_updater(shell::CommandCall& invoke, Body&& body) {
   auto window = invoke.calling_window();
   if (!window) return invoke.resolver.reject(window.error());
-  shell::AppHandle app = window->app();
-  std::shared_ptr<DownloadState> state = app.state<DownloadState>();
+  shell::ApplicationHandle app = window->application();
+  std::shared_ptr<DownloadState> state = app.get_state<DownloadState>();
   if (!state) return invoke.resolver.reject(shell::Error{update_error_text({UpdateErrorKind::NotRegistered, {}})});
   Updater updater = make_updater(app, *state);
   body(updater);
@@ -334,16 +334,16 @@ void delayed_exit_thread(const ExitSteps& steps) {
   steps.sleep(kExitDelay);
   if (steps.request_exit(0)) return;
   // The event loop is gone: nobody else will end the process.
-  steps.cleanup_before_exit();
+  steps.release_windows();
   steps.end_process(0);
 }
 
-void delayed_exit_thread(const shell::AppHandle& app) {
+void delayed_exit_thread(const shell::ApplicationHandle& app) {
   try {
     delayed_exit_thread(ExitSteps{
         [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); },
         [&app](int code) { return app.request_exit(code); },
-        [&app] { app.cleanup_before_exit(); },
+        [&app] { app.release_windows(); },
         [](int code) { end_now(code); },
     });
   } catch (...) {
@@ -352,7 +352,7 @@ void delayed_exit_thread(const shell::AppHandle& app) {
   }
 }
 
-void start_delayed_exit(shell::AppHandle app) {
+void start_delayed_exit(shell::ApplicationHandle app) {
   try {
     std::thread([app = std::move(app)] { delayed_exit_thread(app); }).detach();
   } catch (const std::system_error&) {
@@ -482,15 +482,15 @@ void update_install(shell::Resolver& resolver, Updater& updater) {
   resolver.resolve(shell::Json(*path));
 }
 
-void update_begin_command(shell::Invoke& invoke) {
+void update_begin_command(shell::CommandCall& invoke) {
   with_updater(invoke, [&](Updater& updater) { update_begin(invoke.args, invoke.resolver, updater); });
 }
 
-void update_chunk_command(shell::Invoke& invoke) {
+void update_chunk_command(shell::CommandCall& invoke) {
   with_updater(invoke, [&](Updater& updater) { update_chunk(invoke.args, invoke.resolver, updater); });
 }
 
-void update_install_command(shell::Invoke& invoke) {
+void update_install_command(shell::CommandCall& invoke) {
   with_updater(invoke, [&](Updater& updater) { update_install(invoke.resolver, updater); });
 }
 

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/app.h"
-#include "shell/invoke.h"
+#include "shell/application.h"
+#include "shell/command_call.h"
 #include "shell/result.h"
 #include "main/download_state.h"
 
@@ -90,7 +90,7 @@ std::string lossy_utf8(std::string_view bytes);
 struct ExitSteps {
   std::function<void(std::chrono::milliseconds)> sleep;
   std::function<shell::Result<void>(int code)> request_exit;
-  std::function<void()> cleanup_before_exit;
+  std::function<void()> release_windows;
   std::function<void(int code)> end_process;
 };
 inline constexpr std::chrono::milliseconds kExitDelay{900};
@@ -100,10 +100,10 @@ inline constexpr std::chrono::milliseconds kExitDelay{900};
 // with status 0 itself.
 void delayed_exit_thread(const ExitSteps& steps);
 // The same with the application's own steps.
-void delayed_exit_thread(const shell::AppHandle& app);
+void delayed_exit_thread(const shell::ApplicationHandle& app);
 // Any thread. Starts delayed_exit_thread(app) on a new detached thread; a thread that cannot be
 // created is fatal ("failed to spawn thread", status 101).
-void start_delayed_exit(shell::AppHandle app);
+void start_delayed_exit(shell::ApplicationHandle app);
 
 // The three commands over their collaborators. Event-loop thread (the state: any thread).
 class Updater {
@@ -134,8 +134,8 @@ void update_install(shell::Resolver& resolver, Updater& updater);
 
 // The dispatcher's entry points: the download state and the application come from the calling
 // window's application. Each answers `invoke` before it returns. Event-loop thread.
-void update_begin_command(shell::Invoke& invoke);
-void update_chunk_command(shell::Invoke& invoke);
-void update_install_command(shell::Invoke& invoke);
+void update_begin_command(shell::CommandCall& invoke);
+void update_chunk_command(shell::CommandCall& invoke);
+void update_install_command(shell::CommandCall& invoke);
 
 }  // namespace vexlo

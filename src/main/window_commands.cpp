@@ -6,7 +6,7 @@
 #include "main/product_texts.h"
 #include "main/script_literal.h"
 #include "scripts/injected_script.h"
-#include "shell/app.h"
+#include "shell/application.h"
 #include "weburl/url.h"
 
 namespace vexlo {
@@ -106,7 +106,7 @@ shell::Result<PanelTarget> check_panel_target(std::string_view url) {
   return PanelTarget{parsed->href(), panel->href()};
 }
 
-void window_ctl_command(shell::Invoke& invoke) {
+void window_ctl_command(shell::CommandCall& invoke) {
   auto window = invoke.calling_window();
   if (!take(window, invoke.resolver)) return;
   auto op = invoke.args.required_string("op");
@@ -124,10 +124,10 @@ void window_ctl_command(shell::Invoke& invoke) {
   invoke.resolver.resolve(nullptr);
 }
 
-void open_window_command(shell::Invoke& invoke) {
+void open_window_command(shell::CommandCall& invoke) {
   auto window = invoke.calling_window();
   if (!take(window, invoke.resolver)) return;
-  const shell::AppHandle app = window->app();
+  const shell::ApplicationHandle app = window->application();
   auto request = read_open_window_request(invoke.args);
   if (!take(request, invoke.resolver)) return;
   if (auto opened = open_window(app, *request); !opened) return invoke.resolver.reject(opened.error());

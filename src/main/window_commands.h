@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "shell/invoke.h"
+#include "shell/command_call.h"
 #include "shell/result.h"
 #include "shell/window.h"
 
@@ -96,12 +96,12 @@ struct PanelTarget {
 shell::Result<PanelTarget> check_panel_target(std::string_view url);
 
 // Any thread (`app`'s operations are the shell's).
-template <typename App>
-shell::Result<void> open_window(const App& app, const OpenWindowRequest& request) {
+template <typename Handle>
+shell::Result<void> open_window(const Handle& app, const OpenWindowRequest& request) {
   auto target = check_panel_target(request.url);
   if (!target) return target.error();
   const std::string label = sanitize_window_label(request.label);
-  if (auto existing = app.get_webview_window(label)) {
+  if (auto existing = app.find_window(label)) {
     // An open window keeps its address, size and title; it only comes to the front.
     (void)existing->show();
     (void)existing->set_focus();
@@ -113,14 +113,14 @@ shell::Result<void> open_window(const App& app, const OpenWindowRequest& request
   options.title = default_window_title(request.title);
   options.inner_size = clamp_window_size(request.width, request.height, kNewWindowSize);
   options.init_scripts = {new_window_script(target->panel_href)};
-  auto created = app.create_webview_window(std::move(options));
+  auto created = app.create_window(std::move(options));
   if (!created) return created.error();
   (void)created->set_focus();
   return {};
 }
 
 // Task bodies; each answers `invoke` once. Async runtime worker threads.
-void window_ctl_command(shell::Invoke& invoke);
-void open_window_command(shell::Invoke& invoke);
+void window_ctl_command(shell::CommandCall& invoke);
+void open_window_command(shell::CommandCall& invoke);
 
 }  // namespace vexlo

@@ -9,7 +9,7 @@
 
 namespace signin {
 
-void signed_out_watcher_thread(shell::WebviewWindow main, std::string wall_url) {
+void signed_out_watcher_thread(shell::Window main, std::string wall_url) {
   // Nothing may escape a thread's entry: it would end the whole program. A check that cannot
   // even run ends the watch; the focus handler still checks.
   try {
@@ -18,8 +18,8 @@ void signed_out_watcher_thread(shell::WebviewWindow main, std::string wall_url) 
   }
 }
 
-void attach_watchers(shell::WebviewWindow main, std::string wall_url) {
-  main.on_window_event([main, wall = wall_url](const shell::WindowEvent& event) {
+void attach_watchers(shell::Window main, std::string wall_url) {
+  main.watch_events([main, wall = wall_url](const shell::WindowEvent& event) {
     on_main_window_event(main, wall, event.kind);
   });
   try {

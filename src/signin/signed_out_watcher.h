@@ -6,7 +6,7 @@
 //
 // The bodies are templates over the window type (anything with url(), navigate() and
 // clear_all_browsing_data() answering a result) so that they can be tested without a display;
-// the program instantiates them with shell::WebviewWindow, whose operations may be called from
+// the program instantiates them with shell::Window, whose operations may be called from
 // any thread (they post to the main thread and wait).
 #include <atomic>
 #include <chrono>
@@ -69,12 +69,12 @@ void on_main_window_event(const Window& window, std::string_view wall_url, shell
 }
 
 // The watcher thread, unnamed and detached; it ends by itself once window `main` is gone.
-void signed_out_watcher_thread(shell::WebviewWindow main, std::string wall_url);
+void signed_out_watcher_thread(shell::Window main, std::string wall_url);
 
 // Main thread, in the start-up hook once window `main` exists and only with shared sign-in on.
 // Registers the focus handler on `main`, then starts the watcher thread, each with its own copy
 // of `wall_url` (the start address, never the hand-off address). A thread that cannot be
 // started ends the program: "failed to spawn thread", status 101.
-void attach_watchers(shell::WebviewWindow main, std::string wall_url);
+void attach_watchers(shell::Window main, std::string wall_url);
 
 }  // namespace signin

@@ -20,7 +20,7 @@ namespace {
 template <typename Job>
 JobResult join_blocking(Job&& job) {
   try {
-    return shell::Runtime::get().spawn_blocking(std::forward<Job>(job)).get();
+    return shell::Runtime::get().run_blocking(std::forward<Job>(job)).get();
   } catch (...) {
     return Outcome::Worker;
   }
@@ -37,7 +37,7 @@ void answer(shell::Resolver& resolver, const JobResult& result) {
 // Shared by mint and share: read the one text argument, check the caller and the switch, then
 // run the job on the blocking pool.
 template <typename Job>
-void run_record_command(shell::Invoke& invoke, OwnPageTest own_page, std::string_view key, Job job) {
+void run_record_command(shell::CommandCall& invoke, OwnPageTest own_page, std::string_view key, Job job) {
   auto value = invoke.args.required_string(key);
   if (!value) {
     invoke.resolver.reject(value.error());
@@ -63,15 +63,15 @@ JobResult run_signin_blocking() {
   return join_blocking([dir] { return run_forget_job(dir); });
 }
 
-void signin_mint_command(shell::Invoke& invoke, OwnPageTest own_page) {
+void signin_mint_command(shell::CommandCall& invoke, OwnPageTest own_page) {
   run_record_command(invoke, own_page, "access", &run_mint_job);
 }
 
-void signin_share_command(shell::Invoke& invoke, OwnPageTest own_page) {
+void signin_share_command(shell::CommandCall& invoke, OwnPageTest own_page) {
   run_record_command(invoke, own_page, "ticket", &run_adopt_job);
 }
 
-void signin_state_command(shell::Invoke& invoke, OwnPageTest own_page) {
+void signin_state_command(shell::CommandCall& invoke, OwnPageTest own_page) {
   if (!own_page(invoke.window, invoke.origin)) {
     invoke.resolver.reject(outcome_word(Outcome::NotOwnPage));
     return;
@@ -85,7 +85,7 @@ void signin_state_command(shell::Invoke& invoke, OwnPageTest own_page) {
   invoke.resolver.resolve(shell::Json::object({{"signed_in", signed_in}}));
 }
 
-void signin_forget_command(shell::Invoke& invoke, OwnPageTest own_page) {
+void signin_forget_command(shell::CommandCall& invoke, OwnPageTest own_page) {
   if (!own_page(invoke.window, invoke.origin)) {
     invoke.resolver.reject(outcome_word(Outcome::NotOwnPage));
     return;
@@ -93,7 +93,7 @@ void signin_forget_command(shell::Invoke& invoke, OwnPageTest own_page) {
   answer(invoke.resolver, run_signin_blocking());
 }
 
-void signin_forget_here_command(shell::Invoke& invoke, OwnPageTest own_page) {
+void signin_forget_here_command(shell::CommandCall& invoke, OwnPageTest own_page) {
   if (!own_page(invoke.window, invoke.origin)) {
     invoke.resolver.reject(outcome_word(Outcome::NotOwnPage));
     return;

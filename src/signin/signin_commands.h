@@ -8,28 +8,28 @@
 // waits there for its job on the blocking pool.
 #include <string_view>
 
-#include "shell/invoke.h"
+#include "shell/command_call.h"
 #include "shell/window.h"
 #include "signin/signin_jobs.h"
 
 namespace signin {
 
-using OwnPageTest = bool (*)(const shell::WebviewWindow& window, std::string_view caller_origin);
+using OwnPageTest = bool (*)(const shell::Window& window, std::string_view caller_origin);
 
 // Async runtime worker. vexlo_signin_mint {access}: true when the shared record was written,
 // false when shared sign-in is off; rejects "no", "worker", "bad-token", "busy", "refused",
 // "unavailable", "bad-reply", "no-vault".
-void signin_mint_command(shell::Invoke& invoke, OwnPageTest own_page);
+void signin_mint_command(shell::CommandCall& invoke, OwnPageTest own_page);
 // Async runtime worker. vexlo_signin_share {ticket}: as mint, with "bad-ticket".
-void signin_share_command(shell::Invoke& invoke, OwnPageTest own_page);
+void signin_share_command(shell::CommandCall& invoke, OwnPageTest own_page);
 // Main thread. vexlo_signin_state: {"signed_in": bool}; rejects "no".
-void signin_state_command(shell::Invoke& invoke, OwnPageTest own_page);
+void signin_state_command(shell::CommandCall& invoke, OwnPageTest own_page);
 // Async runtime worker. vexlo_signin_forget: true when a record was removed, else false (also
 // with shared sign-in off); rejects "no", "worker", "busy", "no-vault".
-void signin_forget_command(shell::Invoke& invoke, OwnPageTest own_page);
+void signin_forget_command(shell::CommandCall& invoke, OwnPageTest own_page);
 // Async runtime worker. vexlo_signin_forget_here: as forget, then clears the calling web view's
 // website data and navigates it to the panel address (also with shared sign-in off).
-void signin_forget_here_command(shell::Invoke& invoke, OwnPageTest own_page);
+void signin_forget_here_command(shell::CommandCall& invoke, OwnPageTest own_page);
 
 // Any thread but the blocking pool's; waits for the job. With shared sign-in off answers false
 // and runs nothing; otherwise runs the forget job on the blocking pool. A job that cannot be

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DefaultCase{"app", "core:app",
                     "bundle_type identifier name register_listener remove_listener supports_multiple_windows "
-                    "version tauri_version"},
+                    "version shell_version"},
         DefaultCase{"event", "core:event", "emit emit_to listen unlisten"},
         DefaultCase{"image", "core:image", "from_bytes from_path new rgba size"},
         DefaultCase{"menu", "core:menu",
@@ -123,24 +123,26 @@ TEST(CoreManifests, EveryPermissionIsOneBarePair) {
 
 // The shell's window setters and web-view operations exist as permissions, so that a grant could
 // name them, but the core default set leaves them out.
-TEST(CoreManifests, SettersExistOutsideTheDefaults) {
+// The manifests list only what this shell answers: a window setter has no permission that a
+// capability could grant by mistake.
+TEST(CoreManifests, OnlyTheDefaultCommandsHavePermissions) {
   const ManifestMap manifests = core_manifests();
   auto resolved = shell::acl::resolve_permissions(manifests, {"core:default"});
   ASSERT_TRUE(resolved.ok()) << resolved.error().text;
   EXPECT_EQ(resolved->allowed.size(), 92u);
   EXPECT_TRUE(resolved->denied.empty());
-  for (const auto& [manifest, permission, key] :
-       {std::tuple<const char*, const char*, const char*>{"core:window", "allow-close", "plugin:window|close"},
-        {"core:window", "allow-set-size", "plugin:window|set_size"},
-        {"core:window", "allow-set-title", "plugin:window|set_title"},
-        {"core:window", "allow-minimize", "plugin:window|minimize"},
-        {"core:window", "allow-set-focus", "plugin:window|set_focus"},
-        {"core:window", "allow-set-fullscreen", "plugin:window|set_fullscreen"},
-        {"core:webview", "allow-create-webview-window", "plugin:webview|create_webview_window"},
-        {"core:webview", "allow-clear-all-browsing-data", "plugin:webview|clear_all_browsing_data"}}) {
-    SCOPED_TRACE(key);
-    EXPECT_EQ(manifests.at(manifest).permissions.count(permission), 1u);
-    EXPECT_EQ(resolved->allowed.count(key), 0u);
+  std::size_t permissions = 0;
+  for (const auto& [key, manifest] : manifests) permissions += manifest.permissions.size();
+  EXPECT_EQ(permissions, 2 * 92u) << "one allow- and one deny- permission for each command, no more";
+  for (const auto& [manifest, permission] :
+       {std::pair<const char*, const char*>{"core:window", "allow-close"},
+        {"core:window", "allow-set-size"},
+        {"core:window", "allow-set-fullscreen"},
+        {"core:app", "allow-app-hide"},
+        {"core:webview", "allow-create-window"},
+        {"core:webview", "allow-clear-all-browsing-data"}}) {
+    SCOPED_TRACE(permission);
+    EXPECT_EQ(manifests.at(manifest).permissions.count(permission), 0u);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "shell/invoke.h"
+#include "shell/command_call.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/invoke.h"
-#include "shell/src/ipc_route.h"
+#include "shell/command_call.h"
+#include "shell/src/command_route.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The command channel end to end: pages in a real web view call __TAURI__.core.invoke, the request
-// goes through the real ipc scheme, the access check and the router, and the answer settles the
+// The command channel end to end: pages in a real web view call __VEXLO_SHELL__.core.invoke, the request
+// goes through the real command scheme, the access check and the router, and the answer settles the
 // page's promise. Runs under a display of its own (tests/shell/with_display.sh).
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "shell/app.h"
+#include "shell/application.h"
 #include "shell/context.h"
 #include "shell/main_thread.h"
 #include "shell/runtime.h"
@@ -24,9 +24,9 @@ namespace {
 
 using namespace shell_test;
 using namespace std::chrono_literals;
-using shell::AppHandle;
+using shell::ApplicationHandle;
 using shell::Json;
-using shell::WebviewWindow;
+using shell::Window;
 
 constexpr const char* kPanelBase = "https://panel.vexlo.test/app/dravik-lab";
 constexpr const char* kForeignBase = "https://foreign.test/page";
@@ -35,7 +35,7 @@ constexpr const char* kForeignBase = "https://foreign.test/page";
 // Set by the "slow" task once it has given its answer.
 std::atomic<bool> g_slow_answered{false};
 
-bool test_handler(shell::Invoke& invoke) {
+bool test_handler(shell::CommandCall& invoke) {
   const std::string& c = invoke.command;
   if (c == "echo") {
     invoke.resolver.resolve(invoke.args.json());
@@ -85,8 +85,8 @@ shell::acl::ExecutionContext grant(std::variant<shell::acl::ExecutionContext::Lo
   return ctx;
 }
 
-shell::Context channel_context() {
-  shell::Context context = test_context();
+shell::ApplicationContext channel_context() {
+  shell::ApplicationContext context = test_context();
   context.config.identifier = "test.shell.channel";
   context.package_info.name = "channel-test";
   context.package_info.version = shell::SemVer{1, 2, 3, {}, {}};
@@ -95,7 +95,7 @@ shell::Context channel_context() {
   for (const char* command :
        {"echo", "caller", "bytes", "need_text", "later", "slow", "forgotten", "forgotten_in_task", "throws",
         "granted_but_unhandled", "plugin:app|name", "plugin:app|version", "plugin:app|identifier",
-        "plugin:app|tauri_version", "plugin:app|bundle_type", "plugin:window|title", "plugin:window|inner_size",
+        "plugin:app|shell_version", "plugin:app|bundle_type", "plugin:window|title", "plugin:window|inner_size",
         "plugin:window|scale_factor", "plugin:window|is_visible", "plugin:window|get_all_windows",
         "plugin:window|no_such_getter", "plugin:image|new", "plugin:event|listen", "plugin:event|unlisten",
         "plugin:event|emit", "plugin:event|emit_to"}) {
@@ -122,31 +122,31 @@ std::string canonical(const std::string& json) {
 }
 
 // The settled promise of one invoke, as {"ok": value} or {"err": value}.
-std::string settle(const WebviewWindow& window, const std::string& invoke_expression) {
+std::string settle(const Window& window, const std::string& invoke_expression) {
   auto r = run_async(window, "try { return {ok: await " + invoke_expression + "}; } catch (e) { return {err: e}; }");
   return r ? canonical(*r) : "script failed: " + r.error().text;
 }
 
-bool load_html(const WebviewWindow& window, const std::string& html, const std::string& base) {
-  auto started = window.with_webview([&](WebKitWebView* view) { webkit_web_view_load_html(view, html.c_str(), base.c_str()); });
+bool load_html(const Window& window, const std::string& html, const std::string& base) {
+  auto started = window.with_native_view([&](WebKitWebView* view) { webkit_web_view_load_html(view, html.c_str(), base.c_str()); });
   return started && loaded(window, base);
 }
 
 // Builds the app with the test handler and runs it; `body` runs on a thread of its own once the
 // loop is ready and ends the loop. A watchdog ends a run that hangs with code 99.
-int run(std::function<void(AppHandle)> body) {
+int run(std::function<void(ApplicationHandle)> body) {
   std::thread worker;
-  shell::Builder builder;
-  builder.invoke_handler(test_handler);
-  builder.setup([&](AppHandle& app) -> shell::Result<void> {
+  shell::ApplicationBuilder builder;
+  builder.on_command(test_handler);
+  builder.on_start([&](ApplicationHandle& app) -> shell::Result<void> {
     g_timeout_add_seconds_full(
         G_PRIORITY_DEFAULT, 120,
         [](gpointer data) -> gboolean {
           ADD_FAILURE() << "the test did not end its app in time";
-          (void)static_cast<AppHandle*>(data)->request_exit(99);
+          (void)static_cast<ApplicationHandle*>(data)->request_exit(99);
           return G_SOURCE_REMOVE;
         },
-        new AppHandle(app), [](gpointer data) { delete static_cast<AppHandle*>(data); });
+        new ApplicationHandle(app), [](gpointer data) { delete static_cast<ApplicationHandle*>(data); });
     worker = std::thread([body, app] {
       body(app);
       // A body that stopped at a failed assertion has not ended the loop.
@@ -171,47 +171,47 @@ struct InvokeRow {
 };
 
 const InvokeRow kAppPageRows[] = {
-    {"json_arguments", "__TAURI__.core.invoke('echo', {text: 'salam', n: 1.5, list: [1, null]})",
+    {"json_arguments", "__VEXLO_SHELL__.core.invoke('echo', {text: 'salam', n: 1.5, list: [1, null]})",
      R"({"ok":{"list":[1,null],"n":1.5,"text":"salam"}})"},
-    {"no_arguments", "__TAURI__.core.invoke('echo')", R"({"ok":{}})"},
-    {"the_calling_frame_and_window", "__TAURI__.core.invoke('caller')",
+    {"no_arguments", "__VEXLO_SHELL__.core.invoke('echo')", R"({"ok":{}})"},
+    {"the_calling_frame_and_window", "__VEXLO_SHELL__.core.invoke('caller')",
      R"({"ok":{"origin":"app://localhost","window":"main"}})"},
-    {"raw_bytes", "__TAURI__.core.invoke('bytes', new Uint8Array([1, 2, 250]))",
+    {"raw_bytes", "__VEXLO_SHELL__.core.invoke('bytes', new Uint8Array([1, 2, 250]))",
      R"({"ok":{"bytes":true,"size":3,"sum":253}})"},
-    {"argument_error_text", "__TAURI__.core.invoke('need_text', {})",
+    {"argument_error_text", "__VEXLO_SHELL__.core.invoke('need_text', {})",
      R"({"err":"command need_text missing required key text"})"},
-    {"bytes_where_a_value_is_needed", "__TAURI__.core.invoke('need_text', new Uint8Array([1]))",
+    {"bytes_where_a_value_is_needed", "__VEXLO_SHELL__.core.invoke('need_text', new Uint8Array([1]))",
      R"({"err":"command need_text expected a value for key text but the IPC call used a bytes payload"})"},
-    {"answered_from_a_worker", "__TAURI__.core.invoke('later')", R"({"ok":"from a worker"})"},
-    {"not_granted", "__TAURI__.core.invoke('secret')", R"({"err":"Command secret not allowed by ACL"})"},
-    {"granted_but_unhandled", "__TAURI__.core.invoke('granted_but_unhandled')",
+    {"answered_from_a_worker", "__VEXLO_SHELL__.core.invoke('later')", R"({"ok":"from a worker"})"},
+    {"not_granted", "__VEXLO_SHELL__.core.invoke('secret')", R"({"err":"Command secret not allowed by ACL"})"},
+    {"granted_but_unhandled", "__VEXLO_SHELL__.core.invoke('granted_but_unhandled')",
      R"({"err":"Command granted_but_unhandled not found"})"},
-    {"dropped_by_the_handler", "__TAURI__.core.invoke('forgotten')",
+    {"dropped_by_the_handler", "__VEXLO_SHELL__.core.invoke('forgotten')",
      R"({"err":"command forgotten ended without an answer"})"},
-    {"dropped_by_a_task", "__TAURI__.core.invoke('forgotten_in_task')",
+    {"dropped_by_a_task", "__VEXLO_SHELL__.core.invoke('forgotten_in_task')",
      R"({"err":"command forgotten_in_task ended without an answer"})"},
-    {"handler_that_throws", "__TAURI__.core.invoke('throws')", R"({"err":"command throws ended without an answer"})"},
-    {"app_name", "__TAURI__.core.invoke('plugin:app|name')", R"({"ok":"channel-test"})"},
-    {"app_version", "__TAURI__.core.invoke('plugin:app|version')", R"({"ok":"1.2.3"})"},
-    {"app_identifier", "__TAURI__.core.invoke('plugin:app|identifier')", R"({"ok":"test.shell.channel"})"},
-    {"shell_version", "__TAURI__.core.invoke('plugin:app|tauri_version')", R"({"ok":"2.0.0"})"},
-    {"bundle_type", "__TAURI__.core.invoke('plugin:app|bundle_type')", R"({"ok":null})"},
-    {"window_title", "__TAURI__.core.invoke('plugin:window|title')", R"({"ok":"channel test"})"},
-    {"window_visible", "__TAURI__.core.invoke('plugin:window|is_visible')", R"({"ok":true})"},
-    {"all_windows", "__TAURI__.core.invoke('plugin:window|get_all_windows')", R"({"ok":["main"]})"},
-    {"another_windows_title_that_is_not_there", "__TAURI__.core.invoke('plugin:window|title', {label: 'nope'})",
+    {"handler_that_throws", "__VEXLO_SHELL__.core.invoke('throws')", R"({"err":"command throws ended without an answer"})"},
+    {"app_name", "__VEXLO_SHELL__.core.invoke('plugin:app|name')", R"({"ok":"channel-test"})"},
+    {"app_version", "__VEXLO_SHELL__.core.invoke('plugin:app|version')", R"({"ok":"1.2.3"})"},
+    {"app_identifier", "__VEXLO_SHELL__.core.invoke('plugin:app|identifier')", R"({"ok":"test.shell.channel"})"},
+    {"shell_version", "__VEXLO_SHELL__.core.invoke('plugin:app|shell_version')", R"({"ok":"1.0.0"})"},
+    {"bundle_type", "__VEXLO_SHELL__.core.invoke('plugin:app|bundle_type')", R"({"ok":null})"},
+    {"window_title", "__VEXLO_SHELL__.core.invoke('plugin:window|title')", R"({"ok":"channel test"})"},
+    {"window_visible", "__VEXLO_SHELL__.core.invoke('plugin:window|is_visible')", R"({"ok":true})"},
+    {"all_windows", "__VEXLO_SHELL__.core.invoke('plugin:window|get_all_windows')", R"({"ok":["main"]})"},
+    {"another_windows_title_that_is_not_there", "__VEXLO_SHELL__.core.invoke('plugin:window|title', {label: 'nope'})",
      R"({"err":"window not found"})"},
-    {"granted_shell_name_without_a_command", "__TAURI__.core.invoke('plugin:window|no_such_getter')",
+    {"granted_shell_name_without_a_command", "__VEXLO_SHELL__.core.invoke('plugin:window|no_such_getter')",
      R"({"err":"Command plugin:window|no_such_getter not found"})"},
-    {"shell_command_not_granted", "__TAURI__.core.invoke('plugin:window|close')",
+    {"shell_command_not_granted", "__VEXLO_SHELL__.core.invoke('plugin:window|close')",
      R"({"err":"Command plugin:window|close not allowed by ACL"})"},
-    {"unsupported_family", "__TAURI__.core.invoke('plugin:image|new')",
+    {"unsupported_family", "__VEXLO_SHELL__.core.invoke('plugin:image|new')",
      R"({"err":"the image API is not supported by this shell"})"},
 };
 
 TEST(ChannelWindow, InvokeFromAnAppPageGoesThroughTheRealScheme) {
-  const int code = run([](AppHandle app) {
-    auto window = app.create_webview_window(window_options("main"));
+  const int code = run([](ApplicationHandle app) {
+    auto window = app.create_window(window_options("main"));
     ASSERT_TRUE(window) << window.error().text;
     ASSERT_TRUE(loaded(*window, "app://localhost/index.html"));
     for (const InvokeRow& row : kAppPageRows) EXPECT_EQ(settle(*window, row.expression), row.settled) << row.name;
@@ -221,12 +221,12 @@ TEST(ChannelWindow, InvokeFromAnAppPageGoesThroughTheRealScheme) {
 }
 
 TEST(ChannelWindow, InnerSizeIsInPhysicalPixels) {
-  const int code = run([](AppHandle app) {
-    auto window = app.create_webview_window(window_options("main"));
+  const int code = run([](ApplicationHandle app) {
+    auto window = app.create_window(window_options("main"));
     ASSERT_TRUE(window) << window.error().text;
     ASSERT_TRUE(loaded(*window, "app://localhost/index.html"));
-    const std::string answer = settle(*window, "__TAURI__.core.invoke('plugin:window|inner_size')");
-    const std::string scale = settle(*window, "__TAURI__.core.invoke('plugin:window|scale_factor')");
+    const std::string answer = settle(*window, "__VEXLO_SHELL__.core.invoke('plugin:window|inner_size')");
+    const std::string scale = settle(*window, "__VEXLO_SHELL__.core.invoke('plugin:window|scale_factor')");
     EXPECT_EQ(scale, R"({"ok":1})");
     EXPECT_EQ(answer, R"({"ok":{"height":480,"width":640}})");
     (void)app.request_exit(0);
@@ -245,12 +245,12 @@ TEST(ChannelWindow, TheOriginDecides) {
       {"granted_remote_origin", kPanelBase, R"({"ok":{"origin":"https://panel.vexlo.test","window":"main"}})"},
       {"foreign_origin", kForeignBase, R"({"err":"Command caller not allowed by ACL"})"},
   };
-  const int code = run([&](AppHandle app) {
-    auto window = app.create_webview_window(window_options("main"));
+  const int code = run([&](ApplicationHandle app) {
+    auto window = app.create_window(window_options("main"));
     ASSERT_TRUE(window) << window.error().text;
     for (const Row& row : rows) {
       ASSERT_TRUE(load_html(*window, "<!doctype html><title>remote</title>", row.base)) << row.name;
-      EXPECT_EQ(settle(*window, "__TAURI__.core.invoke('caller')"), row.settled) << row.name;
+      EXPECT_EQ(settle(*window, "__VEXLO_SHELL__.core.invoke('caller')"), row.settled) << row.name;
     }
     (void)app.request_exit(0);
   });
@@ -264,45 +264,45 @@ TEST(ChannelWindow, AFrameInsideAGrantedPageIsCheckedByItsOwnOrigin) {
       window.addEventListener('message', function (e) { resolve(e.data); });
     });
     </script><iframe sandbox="allow-scripts" srcdoc="<script>
-      fetch('ipc://localhost/echo', {method: 'POST', body: '{}', headers: {'Content-Type': 'application/json'}})
+      fetch('vexlo-shell://command/echo', {method: 'POST', body: '{}', headers: {'Content-Type': 'application/json'}})
         .then(function (r) { return r.text().then(function (t) { parent.postMessage({status: r.status, text: t}, '*'); }); })
         .catch(function (e) { parent.postMessage({failed: String(e)}, '*'); });
     </script>"></iframe>)";
-  const int code = run([&](AppHandle app) {
-    auto window = app.create_webview_window(window_options("main"));
+  const int code = run([&](ApplicationHandle app) {
+    auto window = app.create_window(window_options("main"));
     ASSERT_TRUE(window) << window.error().text;
     ASSERT_TRUE(load_html(*window, html, kPanelBase));
     auto answer = run_async(*window, "return await window.__frameAnswer;");
     ASSERT_TRUE(answer) << answer.error().text;
     EXPECT_EQ(*answer, R"({"status":400,"text":"\"Command echo not allowed by ACL\""})");
     // while the page itself may call it
-    EXPECT_EQ(settle(*window, "__TAURI__.core.invoke('echo', {a: 1})"), R"({"ok":{"a":1}})");
+    EXPECT_EQ(settle(*window, "__VEXLO_SHELL__.core.invoke('echo', {a: 1})"), R"({"ok":{"a":1}})");
     (void)app.request_exit(0);
   });
   EXPECT_EQ(code, 0);
 }
 
 TEST(ChannelWindow, EventsReachListeningPagesOnlyAsData) {
-  const int code = run([](AppHandle app) {
-    auto main = app.create_webview_window(window_options("main"));
+  const int code = run([](ApplicationHandle app) {
+    auto main = app.create_window(window_options("main"));
     ASSERT_TRUE(main) << main.error().text;
-    auto other = app.create_webview_window(window_options("vexlo-game"));  // granted nothing
+    auto other = app.create_window(window_options("vexlo-game"));  // granted nothing
     ASSERT_TRUE(other) << other.error().text;
     ASSERT_TRUE(loaded(*main, "app://localhost/index.html"));
     ASSERT_TRUE(loaded(*other, "app://localhost/index.html"));
 
     const char* listen = R"(
       window.__got = [];
-      return await __TAURI__.event.listen('vexlo://update-progress', function (e) { window.__got.push(e.payload); })
+      return await __VEXLO_SHELL__.event.listen('vexlo://update-progress', function (e) { window.__got.push(e.payload); })
         .then(function () { return 'listening'; }, function (e) { return e; });)";
     EXPECT_EQ(*run_async(*main, listen), R"("listening")");
     EXPECT_EQ(*run_async(*other, listen), R"("Command plugin:event|listen not allowed by ACL")");
 
     // A payload that would be code if it were spliced into a script stays a string.
     const Json payload = {{"received", 512}, {"total", 4096}, {"percent", 13}, {"note", "'); window.__pwned = 1; ('"}};
-    ASSERT_TRUE(app.emit_all("vexlo://update-progress", payload));
-    ASSERT_TRUE(app.emit_all("something-else", Json(1)));
-    auto got = [&](const WebviewWindow& w) {
+    ASSERT_TRUE(app.emit_to_all("vexlo://update-progress", payload));
+    ASSERT_TRUE(app.emit_to_all("something-else", Json(1)));
+    auto got = [&](const Window& w) {
       auto r = run_async(w, "return window.__got;");
       return r ? canonical(*r) : r.error().text;
     };
@@ -314,8 +314,8 @@ TEST(ChannelWindow, EventsReachListeningPagesOnlyAsData) {
     EXPECT_EQ(got(*other), "[]");
 
     // emit from the page reaches the listeners too, and unlisten ends it.
-    EXPECT_EQ(settle(*main, "__TAURI__.event.emit('vexlo://update-progress', 7)"), R"({"ok":null})");
-    EXPECT_EQ(settle(*main, "__TAURI__.event.emitTo('main', 'vexlo://update-progress', 8)"), R"({"ok":null})");
+    EXPECT_EQ(settle(*main, "__VEXLO_SHELL__.event.emit('vexlo://update-progress', 7)"), R"({"ok":null})");
+    EXPECT_EQ(settle(*main, "__VEXLO_SHELL__.event.emitTo('main', 'vexlo://update-progress', 8)"), R"({"ok":null})");
     const std::string after_emit = "[" + payload.dump() + ",7,8]";
     const auto deadline2 = std::chrono::steady_clock::now() + 10s;
     while (got(*main) != after_emit && std::chrono::steady_clock::now() < deadline2) std::this_thread::sleep_for(20ms);
@@ -326,8 +326,8 @@ TEST(ChannelWindow, EventsReachListeningPagesOnlyAsData) {
 }
 
 TEST(ChannelWindow, ListenersEndWithTheirDocument) {
-  const int code = run([](AppHandle app) {
-    auto main = app.create_webview_window(window_options("main"));
+  const int code = run([](ApplicationHandle app) {
+    auto main = app.create_window(window_options("main"));
     ASSERT_TRUE(main) << main.error().text;
     ASSERT_TRUE(loaded(*main, "app://localhost/index.html"));
     auto count = [&] {
@@ -335,8 +335,8 @@ TEST(ChannelWindow, ListenersEndWithTheirDocument) {
     };
     const char* listen = R"(
       window.__got = [];
-      await __TAURI__.event.listen('ping', function (e) { window.__got.push(e.id); });
-      await __TAURI__.event.listen('pong', function (e) { window.__got.push(e.id); });
+      await __VEXLO_SHELL__.event.listen('ping', function (e) { window.__got.push(e.id); });
+      await __VEXLO_SHELL__.event.listen('pong', function (e) { window.__got.push(e.id); });
       return 'ok';)";
     ASSERT_EQ(*run_async(*main, listen), R"("ok")");
     EXPECT_EQ(count(), 2u);
@@ -345,8 +345,8 @@ TEST(ChannelWindow, ListenersEndWithTheirDocument) {
 
     // unlisten removes the page's own registration only
     const char* listen_then_unlisten = R"(
-      const off = await __TAURI__.event.listen('ping', function () {});
-      await __TAURI__.event.listen('ping', function () {});
+      const off = await __VEXLO_SHELL__.event.listen('ping', function () {});
+      await __VEXLO_SHELL__.event.listen('ping', function () {});
       await off();
       return 'ok';)";
     ASSERT_EQ(*run_async(*main, listen_then_unlisten), R"("ok")");
@@ -363,14 +363,14 @@ TEST(ChannelWindow, AnAnswerForAPageThatIsGoneIsDropped) {
   for (Gone gone : {Gone::WindowClosed, Gone::PageReplaced}) {
     SCOPED_TRACE(gone == Gone::WindowClosed ? "window closed" : "page replaced");
     g_slow_answered = false;
-    const int code = run([gone](AppHandle app) {
+    const int code = run([gone](ApplicationHandle app) {
       // The loop ends with the last window; this one keeps it running.
-      auto keeper = app.create_webview_window(window_options("keeper"));
+      auto keeper = app.create_window(window_options("keeper"));
       ASSERT_TRUE(keeper) << keeper.error().text;
-      auto window = app.create_webview_window(window_options("main"));
+      auto window = app.create_window(window_options("main"));
       ASSERT_TRUE(window) << window.error().text;
       ASSERT_TRUE(loaded(*window, "app://localhost/index.html"));
-      auto fired = run_async(*window, "__TAURI__.core.invoke('slow'); return 'sent';");
+      auto fired = run_async(*window, "__VEXLO_SHELL__.core.invoke('slow'); return 'sent';");
       ASSERT_TRUE(fired && *fired == R"("sent")");
       if (gone == Gone::WindowClosed) {
         ASSERT_TRUE(window->close());
@@ -382,14 +382,14 @@ TEST(ChannelWindow, AnAnswerForAPageThatIsGoneIsDropped) {
       ASSERT_TRUE(g_slow_answered);
       // The answer was posted to the main loop before this runs there.
       ASSERT_TRUE(shell::run_on_main([] {}));
-      std::optional<WebviewWindow> next = *window;
+      std::optional<Window> next = *window;
       if (gone == Gone::WindowClosed) {
-        auto again = app.create_webview_window(window_options("main"));
+        auto again = app.create_window(window_options("main"));
         ASSERT_TRUE(again) << again.error().text;
         ASSERT_TRUE(loaded(*again, "app://localhost/index.html"));
         next = *again;
       }
-      EXPECT_EQ(settle(*next, "__TAURI__.core.invoke('echo', {still: 'working'})"), R"({"ok":{"still":"working"}})");
+      EXPECT_EQ(settle(*next, "__VEXLO_SHELL__.core.invoke('echo', {still: 'working'})"), R"({"ok":{"still":"working"}})");
       (void)app.request_exit(0);
     });
     EXPECT_EQ(code, 0);

@@ -70,12 +70,12 @@ class Page {
   JSCContext* ctx_;
 };
 
-TEST(GlobalApiScript, InvokePostsJsonArgumentsToTheIpcScheme) {
+TEST(GlobalApiScript, InvokePostsJsonArgumentsToTheCommandScheme) {
   Page page;
   page.inject();
-  page.eval("record(window.__TAURI__.core.invoke('tts_speak', {text: 'hi', rate: 1.5}))");
+  page.eval("record(window.__VEXLO_SHELL__.core.invoke('tts_speak', {text: 'hi', rate: 1.5}))");
   EXPECT_EQ(page.eval("calls.length"), "1");
-  EXPECT_EQ(page.eval("calls[0].url"), R"("ipc://localhost/tts_speak")");
+  EXPECT_EQ(page.eval("calls[0].url"), R"("vexlo-shell://command/tts_speak")");
   EXPECT_EQ(page.eval("calls[0].init.method"), R"("POST")");
   EXPECT_EQ(page.eval("calls[0].init.body"), R"("{\"text\":\"hi\",\"rate\":1.5}")");
   EXPECT_EQ(page.eval("calls[0].init.headers['Content-Type']"), R"("application/json")");
@@ -84,8 +84,8 @@ TEST(GlobalApiScript, InvokePostsJsonArgumentsToTheIpcScheme) {
 TEST(GlobalApiScript, CommandNamesArePercentEncodedAndMissingArgumentsAreAnEmptyObject) {
   Page page;
   page.inject();
-  page.eval("record(__TAURI__.core.invoke('plugin:window|title'))");
-  EXPECT_EQ(page.eval("calls[0].url"), R"("ipc://localhost/plugin%3Awindow%7Ctitle")");
+  page.eval("record(__VEXLO_SHELL__.core.invoke('plugin:window|title'))");
+  EXPECT_EQ(page.eval("calls[0].url"), R"("vexlo-shell://command/plugin%3Awindow%7Ctitle")");
   EXPECT_EQ(page.eval("calls[0].init.body"), R"("{}")");
 }
 
@@ -99,7 +99,7 @@ TEST(GlobalApiScript, BinaryArgumentsTravelAsRawBytes) {
     SCOPED_TRACE(c.name);
     Page page;
     page.inject();
-    page.eval(std::string("var bytes = ") + c.args + "; record(__TAURI__.core.invoke('upload', bytes))");
+    page.eval(std::string("var bytes = ") + c.args + "; record(__VEXLO_SHELL__.core.invoke('upload', bytes))");
     EXPECT_EQ(page.eval("calls[0].init.body === bytes"), "true");
     EXPECT_EQ(page.eval("calls[0].init.headers['Content-Type']"), R"("application/octet-stream")");
   }
@@ -124,7 +124,7 @@ TEST(GlobalApiScript, TheAnswerSettlesThePromise) {
     SCOPED_TRACE(c.name);
     Page page;
     page.inject();
-    page.eval(std::string("nextResponse = ") + c.response + "; record(__TAURI__.core.invoke('x', {}))");
+    page.eval(std::string("nextResponse = ") + c.response + "; record(__VEXLO_SHELL__.core.invoke('x', {}))");
     EXPECT_EQ(page.eval("settled"), c.settled);
   }
 }
@@ -132,7 +132,7 @@ TEST(GlobalApiScript, TheAnswerSettlesThePromise) {
 TEST(GlobalApiScript, ArgumentsThatCannotBeWrittenRejectWithoutACall) {
   Page page;
   page.inject();
-  page.eval("var a = {}; a.self = a; record(__TAURI__.core.invoke('x', a))");
+  page.eval("var a = {}; a.self = a; record(__VEXLO_SHELL__.core.invoke('x', a))");
   EXPECT_EQ(page.eval("calls.length"), "0");
   EXPECT_EQ(page.eval("typeof settled.rejected"), R"("string")");
 }
@@ -140,23 +140,23 @@ TEST(GlobalApiScript, ArgumentsThatCannotBeWrittenRejectWithoutACall) {
 TEST(GlobalApiScript, RepeatedInjectionKeepsTheFirstObject) {
   Page page;
   page.inject();
-  page.eval("var first = window.__TAURI__; var firstInvoke = first.core.invoke;");
+  page.eval("var first = window.__VEXLO_SHELL__; var firstInvoke = first.core.invoke;");
   page.inject();
   page.inject();
-  EXPECT_EQ(page.eval("window.__TAURI__ === first && window.__TAURI__.core.invoke === firstInvoke"), "true");
+  EXPECT_EQ(page.eval("window.__VEXLO_SHELL__ === first && window.__VEXLO_SHELL__.core.invoke === firstInvoke"), "true");
 }
 
 TEST(GlobalApiScript, APageCannotReplaceTheApiOrWhatItUses) {
   Page page;
   page.inject();
   page.eval(R"JS(
-    try { window.__TAURI__ = { core: { invoke: function () { return 'fake'; } } }; } catch (e) {}
-    try { window.__TAURI__.core.invoke = function () { return 'fake'; }; } catch (e) {}
-    try { delete window.__TAURI__; } catch (e) {}
+    try { window.__VEXLO_SHELL__ = { core: { invoke: function () { return 'fake'; } } }; } catch (e) {}
+    try { window.__VEXLO_SHELL__.core.invoke = function () { return 'fake'; }; } catch (e) {}
+    try { delete window.__VEXLO_SHELL__; } catch (e) {}
     window.fetch = function () { throw new Error('page fetch'); };
     JSON.stringify = function () { return 'tampered'; };
   )JS");
-  page.eval("record(__TAURI__.core.invoke('tts_stop', {a: 1}))");
+  page.eval("record(__VEXLO_SHELL__.core.invoke('tts_stop', {a: 1}))");
   EXPECT_EQ(page.eval("calls.length"), "1");
   EXPECT_EQ(page.eval("calls[0].init.body"), R"("{\"a\":1}")");
 }
@@ -168,26 +168,26 @@ TEST(GlobalApiScript, ListenRegistersAndDeliveredEventsReachTheHandler) {
     var got = [];
     var off = null;
     nextResponse = { status: 200, text: '7' };
-    __TAURI__.event.listen('vexlo://update-progress', function (e) { got.push(e); }).then(function (f) { off = f; });
+    __VEXLO_SHELL__.event.listen('vexlo://update-progress', function (e) { got.push(e); }).then(function (f) { off = f; });
   )JS");
-  EXPECT_EQ(page.eval("calls[0].url"), R"("ipc://localhost/plugin%3Aevent%7Clisten")");
+  EXPECT_EQ(page.eval("calls[0].url"), R"("vexlo-shell://command/plugin%3Aevent%7Clisten")");
   EXPECT_EQ(page.eval("JSON.parse(calls[0].init.body).event"), R"("vexlo://update-progress")");
   EXPECT_EQ(page.eval("typeof off"), R"("function")");
 
-  page.eval(R"(__TAURI__.event.__deliver('vexlo://update-progress', '{"received":512,"total":4096,"percent":13}', '[7]'))");
+  page.eval(R"(__VEXLO_SHELL__.event.__deliver('vexlo://update-progress', '{"received":512,"total":4096,"percent":13}', '[7]'))");
   EXPECT_EQ(page.eval("got"), R"([{"event":"vexlo://update-progress","id":7,"payload":{"received":512,"total":4096,"percent":13}}])");
 
   // Another listener id, another event name, or a payload that is no JSON reach nothing.
-  page.eval(R"(__TAURI__.event.__deliver('vexlo://update-progress', '1', '[8]'))");
-  page.eval(R"(__TAURI__.event.__deliver('other', '1', '[7]'))");
-  page.eval(R"(__TAURI__.event.__deliver('vexlo://update-progress', '{', '[7]'))");
+  page.eval(R"(__VEXLO_SHELL__.event.__deliver('vexlo://update-progress', '1', '[8]'))");
+  page.eval(R"(__VEXLO_SHELL__.event.__deliver('other', '1', '[7]'))");
+  page.eval(R"(__VEXLO_SHELL__.event.__deliver('vexlo://update-progress', '{', '[7]'))");
   EXPECT_EQ(page.eval("got.length"), "1");
 
 
   page.eval("nextResponse = { status: 200, text: 'null' }; off();");
-  EXPECT_EQ(page.eval("calls[1].url"), R"("ipc://localhost/plugin%3Aevent%7Cunlisten")");
+  EXPECT_EQ(page.eval("calls[1].url"), R"("vexlo-shell://command/plugin%3Aevent%7Cunlisten")");
   EXPECT_EQ(page.eval("calls[1].init.body"), R"("{\"event\":\"vexlo://update-progress\",\"eventId\":7}")");
-  page.eval(R"(__TAURI__.event.__deliver('vexlo://update-progress', '2', '[7]'))");
+  page.eval(R"(__VEXLO_SHELL__.event.__deliver('vexlo://update-progress', '2', '[7]'))");
   EXPECT_EQ(page.eval("got.length"), "1");
 }
 
@@ -198,11 +198,11 @@ TEST(GlobalApiScript, AHandlerThatThrowsDoesNotStopTheOthers) {
     window.console = { error: function () {} };
     var got = 0;
     nextResponse = { status: 200, text: '1' };
-    __TAURI__.event.listen('e', function () { throw new Error('page bug'); });
+    __VEXLO_SHELL__.event.listen('e', function () { throw new Error('page bug'); });
     nextResponse = { status: 200, text: '2' };
-    __TAURI__.event.listen('e', function () { got++; });
+    __VEXLO_SHELL__.event.listen('e', function () { got++; });
   )JS");
-  page.eval("__TAURI__.event.__deliver('e', 'null', '[1,2]')");
+  page.eval("__VEXLO_SHELL__.event.__deliver('e', 'null', '[1,2]')");
   EXPECT_EQ(page.eval("got"), "1");
 }
 
@@ -212,31 +212,31 @@ TEST(GlobalApiScript, ARefusedListenRegistersNothing) {
   page.eval(R"JS(
     var called = false;
     nextResponse = { status: 400, text: '"Command plugin:event|listen not allowed by ACL"' };
-    record(__TAURI__.event.listen('e', function () { called = true; }));
+    record(__VEXLO_SHELL__.event.listen('e', function () { called = true; }));
   )JS");
   EXPECT_EQ(page.eval("settled"), R"({"rejected":"Command plugin:event|listen not allowed by ACL"})");
-  page.eval("__TAURI__.event.__deliver('e', 'null', '[1]')");
+  page.eval("__VEXLO_SHELL__.event.__deliver('e', 'null', '[1]')");
   EXPECT_EQ(page.eval("called"), "false");
 }
 
 TEST(GlobalApiScript, ListenInsideAFrameIsRefusedAtOnce) {
   Page frame(/*top_frame=*/false);
   frame.inject();
-  frame.eval("record(__TAURI__.event.listen('e', function () {}))");
+  frame.eval("record(__VEXLO_SHELL__.event.listen('e', function () {}))");
   EXPECT_EQ(frame.eval("calls.length"), "0");
   EXPECT_EQ(frame.eval("settled"), R"({"rejected":"events are delivered to the top frame of a page only"})");
   // invoke itself works in a frame: the access check decides by the frame's own origin.
-  frame.eval("record(__TAURI__.core.invoke('x'))");
+  frame.eval("record(__VEXLO_SHELL__.core.invoke('x'))");
   EXPECT_EQ(frame.eval("calls.length"), "1");
 }
 
 TEST(GlobalApiScript, EmitSendsTheEventAndItsPayload) {
   Page page;
   page.inject();
-  page.eval("__TAURI__.event.emit('ping', {n: 1}); __TAURI__.event.emitTo('main', 'ping')");
-  EXPECT_EQ(page.eval("calls[0].url"), R"("ipc://localhost/plugin%3Aevent%7Cemit")");
+  page.eval("__VEXLO_SHELL__.event.emit('ping', {n: 1}); __VEXLO_SHELL__.event.emitTo('main', 'ping')");
+  EXPECT_EQ(page.eval("calls[0].url"), R"("vexlo-shell://command/plugin%3Aevent%7Cemit")");
   EXPECT_EQ(page.eval("calls[0].init.body"), R"("{\"event\":\"ping\",\"payload\":{\"n\":1}}")");
-  EXPECT_EQ(page.eval("calls[1].url"), R"("ipc://localhost/plugin%3Aevent%7Cemit_to")");
+  EXPECT_EQ(page.eval("calls[1].url"), R"("vexlo-shell://command/plugin%3Aevent%7Cemit_to")");
   EXPECT_EQ(page.eval("calls[1].init.body"), R"("{\"target\":\"main\",\"event\":\"ping\",\"payload\":null}")");
 }
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/invoke.h"
+#include "shell/command_call.h"
 
 namespace {
 

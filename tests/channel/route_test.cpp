@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/src/ipc_route.h"
+#include "shell/src/command_route.h"
 
 namespace {
 

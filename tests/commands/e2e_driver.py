@@ -8,10 +8,10 @@ of the program from Python, one call at a time, and sees every answer exactly as
 On load the page reports "hello@ID": {href, panel_url, boot_lang_type, has_api, desktop}.
 
 Steps:
-  call(session, ID, command, args)   window.__TAURI__.core.invoke(command, args)
+  call(session, ID, command, args)   window.__VEXLO_SHELL__.core.invoke(command, args)
                                      -> {"ok": True, "value": ...} or {"ok": False, "error": ...}
   send(ID, command, args)            the same call, not waited for
-  listen(session, ID, event)         __TAURI__.event.listen(event, ...); each event is reported as
+  listen(session, ID, event)         __VEXLO_SHELL__.event.listen(event, ...); each event is reported as
                                      "event@ID": {event, n, payload} with `payload` the page's
                                      JSON.stringify of what it received, n counting from 1
   post(session, ID, data)            window.postMessage(data, "*") (the desktop bridge's protocol)
@@ -43,7 +43,7 @@ DRIVER_PAGE = r"""<!doctype html>
   const post = (data) =>
     fetch("/report", {method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify(data)})
       .catch(() => {});
-  const api = window.__TAURI__;
+  const api = window.__VEXLO_SHELL__;
   await post({
     name: "hello@" + id,
     href: location.href,

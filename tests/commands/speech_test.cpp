@@ -270,7 +270,7 @@ TEST_F(SpeechProcesses, AvailabilityIsProbedOncePerProcess) {
   // only test that asks it.
   const auto ask = [](const char* command) {
     Answer answer;
-    shell::Invoke invoke{command, shell::Args(command, shell::Json::object()), shell::WebviewWindow(nullptr), "",
+    shell::CommandCall invoke{command, shell::Args(command, shell::Json::object()), shell::Window(nullptr), "",
                          commands_test::recording_resolver(command, answer)};
     EXPECT_TRUE(vexlo::command_handler(invoke)) << command;
     return answer;

@@ -216,12 +216,12 @@ struct FakeApp {
   std::optional<std::string> create_error;
   FakeWindow built;
 
-  std::optional<FakeWindow> get_webview_window(std::string_view label) const {
+  std::optional<FakeWindow> find_window(std::string_view label) const {
     auto it = windows.find(std::string(label));
     if (it == windows.end()) return std::nullopt;
     return it->second;
   }
-  shell::Result<FakeWindow> create_webview_window(shell::WindowOptions options) const {
+  shell::Result<FakeWindow> create_window(shell::WindowOptions options) const {
     created->push_back(std::move(options));
     if (create_error) return shell::Error{*create_error};
     return built;
@@ -358,8 +358,8 @@ TEST(ReadOpenWindowRequest, ReadsInOrderAndStopsAtTheFirstBadKey) {
 // calls fail before any window operation, so the window handle is never used.
 Answer dispatch_window_ctl(shell::Json args) {
   auto promise = std::make_shared<std::promise<Answer>>();
-  shell::Invoke invoke{"vexlo_window_ctl", shell::Args("vexlo_window_ctl", std::move(args)),
-                       shell::WebviewWindow(nullptr), "",
+  shell::CommandCall invoke{"vexlo_window_ctl", shell::Args("vexlo_window_ctl", std::move(args)),
+                       shell::Window(nullptr), "",
                        shell::Resolver("vexlo_window_ctl", [promise](bool ok, std::string json) {
                          promise->set_value(Answer{true, ok, std::move(json)});
                        })};

@@ -13,11 +13,11 @@ namespace {
 using shell::acl::CallOrigin;
 
 const shell::acl::Authority& authority() {
-  static const shell::Context context = [] {
+  static const shell::ApplicationContext context = [] {
     auto built = config::build_context(shell::Assets{});
     if (!built.ok()) {
       ADD_FAILURE() << built.error().text;
-      return shell::Context{};
+      return shell::ApplicationContext{};
     }
     return std::move(*built);
   }();
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         AccessCase{"unhandled_qiro_command_passes", "qiro_set_options", "main", remote("https://" + kPanel), true},
         AccessCase{"shell_getter", "plugin:window|title", "main", remote("https://" + kPanel), true},
-        AccessCase{"shell_version", "plugin:app|tauri_version", "main", remote("https://" + kPanel), true},
+        AccessCase{"shell_version", "plugin:app|shell_version", "main", remote("https://" + kPanel), true},
         AccessCase{"undeclared_command", "vexlo_nope", "main", remote("https://" + kPanel), false},
         AccessCase{"permission_name_is_not_a_command", "allow-tts-speak", "main", remote("https://" + kPanel), false}),
     [](const testing::TestParamInfo<AccessCase>& row) { return row.param.name; });
@@ -109,7 +109,7 @@ TEST(AccessEveryCommand, ShellWindowSettersRefusedEverywhere) {
                                            remote("https://beta." + kDomain)};
   for (const char* command : {"plugin:window|close", "plugin:window|set_size", "plugin:window|set_title",
                               "plugin:window|minimize", "plugin:window|set_focus",
-                              "plugin:webview|create_webview_window"}) {
+                              "plugin:webview|create_window"}) {
     for (const auto& origin : origins) {
       for (const char* window : {"main", "vexlo-battle-1", "private-x"}) {
         EXPECT_FALSE(authority().allows(command, window, window, origin))

@@ -8,33 +8,32 @@
 
 namespace {
 
-shell::Context built(shell::Assets assets = {}) {
+shell::ApplicationContext built(shell::Assets assets = {}) {
   auto context = config::build_context(std::move(assets));
   if (!context.ok()) {
     ADD_FAILURE() << context.error().text;
-    return shell::Context{};
+    return shell::ApplicationContext{};
   }
   return std::move(*context);
 }
 
 TEST(BuiltContext, ConfigurationRecord) {
-  const shell::Context context = built();
+  const shell::ApplicationContext context = built();
   EXPECT_EQ(context.config.product_name, "Vexlo-dravik-lab");
   EXPECT_EQ(context.config.version, "1.0.0");
   EXPECT_EQ(context.config.identifier, "io.vexlo.desktop.dravik-lab");
-  EXPECT_EQ(context.config.frontend_dist, "../dist-stub");
+  EXPECT_EQ(context.config.frontend_folder, "../dist-stub");
   EXPECT_EQ(context.config.bundle_icons,
             (std::vector<std::string>{"../desktop-icons/32x32.png", "../desktop-icons/128x128.png",
                                       "../desktop-icons/128x128@2x.png", "../desktop-icons/icon.png",
                                       "../desktop-icons/icon.ico"}));
-  EXPECT_TRUE(context.config.global_api);
   EXPECT_FALSE(context.config.csp.has_value());
-  EXPECT_FALSE(context.config.dev_url.has_value());
-  EXPECT_FALSE(context.config.freeze_prototype);
+  EXPECT_FALSE(context.config.development_address.has_value());
+  EXPECT_FALSE(context.config.prototype_freezing);
 }
 
 TEST(BuiltContext, PackageInfo) {
-  const shell::Context context = built();
+  const shell::ApplicationContext context = built();
   EXPECT_EQ(context.package_info.name, "Vexlo-dravik-lab");
   EXPECT_EQ(context.package_info.version.major, 1u);
   EXPECT_EQ(context.package_info.version.minor, 0u);
@@ -48,7 +47,7 @@ TEST(BuiltContext, PackageInfo) {
 }
 
 TEST(BuiltContext, IconsAndPattern) {
-  const shell::Context context = built();
+  const shell::ApplicationContext context = built();
   ASSERT_TRUE(context.default_window_icon.has_value());
   EXPECT_EQ(context.default_window_icon->width, 32u);
   EXPECT_EQ(context.default_window_icon->height, 32u);
@@ -57,11 +56,11 @@ TEST(BuiltContext, IconsAndPattern) {
       << "the icon is lent, not copied";
   EXPECT_FALSE(context.app_icon.has_value());
   EXPECT_FALSE(context.tray_icon.has_value());
-  EXPECT_EQ(context.pattern, shell::Pattern::Brownfield);
+  EXPECT_EQ(context.pattern, shell::Pattern::PlainPage);
 }
 
 TEST(BuiltContext, GlobalApiScriptListedOnce) {
-  const shell::Context context = built();
+  const shell::ApplicationContext context = built();
   ASSERT_EQ(context.global_api_scripts.size(), 1u);
   EXPECT_EQ(context.global_api_scripts[0], shell::global_api_script());
   EXPECT_FALSE(context.global_api_scripts[0].empty());
@@ -69,14 +68,14 @@ TEST(BuiltContext, GlobalApiScriptListedOnce) {
 
 TEST(BuiltContext, AssetsPassThrough) {
   static constexpr std::array<std::uint8_t, 3> kBytes = {1, 2, 3};
-  const shell::Context context = built(shell::Assets({{"/index.html", kBytes}}));
+  const shell::ApplicationContext context = built(shell::Assets({{"/index.html", kBytes}}));
   ASSERT_EQ(context.assets.table().size(), 1u);
   EXPECT_EQ(context.assets.table().begin()->first, "/index.html");
   EXPECT_EQ(context.assets.table().begin()->second.data(), kBytes.data());
 }
 
 TEST(BuiltContext, ManifestsInKeyOrder) {
-  const shell::Context context = built();
+  const shell::ApplicationContext context = built();
   std::vector<std::string> keys;
   for (const auto& entry : context.authority.manifests()) keys.push_back(entry.first);
   EXPECT_EQ(keys, (std::vector<std::string>{"__app-acl__", "core", "core:app", "core:event", "core:image",

@@ -22,10 +22,10 @@ struct Answer {
 // a handle to nothing: the paths tested here never reach it.
 struct Call {
   std::optional<Answer> answer;
-  shell::Invoke invoke;
+  shell::CommandCall invoke;
 
   Call(std::string command, shell::Json args)
-      : invoke{command, shell::Args(command, std::move(args)), shell::WebviewWindow(nullptr), "https://x.test",
+      : invoke{command, shell::Args(command, std::move(args)), shell::Window(nullptr), "https://x.test",
                shell::Resolver(command, [this](bool ok, std::string json) { answer = Answer{ok, std::move(json)}; })} {}
 };
 

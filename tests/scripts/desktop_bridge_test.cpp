@@ -379,12 +379,12 @@ TEST(DesktopBridge, WithoutAUsableShellApiThePageIsNeverAnswered) {
   };
   const ApiCase cases[] = {
       {"no_api", ""},
-      {"empty_api", "window.__TAURI__ = {};"},
-      {"no_invoke", "window.__TAURI__ = {core: {}};"},
-      {"invoke_not_a_function", "window.__TAURI__ = {core: {invoke: 5}};"},
-      {"invoke_throws", "window.__TAURI__ = {core: {invoke: function () { throw new Error('x'); }}};"},
+      {"empty_api", "window.__VEXLO_SHELL__ = {};"},
+      {"no_invoke", "window.__VEXLO_SHELL__ = {core: {}};"},
+      {"invoke_not_a_function", "window.__VEXLO_SHELL__ = {core: {invoke: 5}};"},
+      {"invoke_throws", "window.__VEXLO_SHELL__ = {core: {invoke: function () { throw new Error('x'); }}};"},
       {"api_getter_throws",
-       "Object.defineProperty(window, '__TAURI__', {get: function () { throw new Error('x'); }});"},
+       "Object.defineProperty(window, '__VEXLO_SHELL__', {get: function () { throw new Error('x'); }});"},
   };
   for (const ApiCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -35,7 +35,7 @@ inline std::string fake_shell_api() {
   window.__vxCalls = [];
   var release = null;
   window.__vxAnswerProbe = function (value) { if (release) { release(value); } };
-  window.__TAURI__ = {core: {invoke: function (cmd, args) {
+  window.__VEXLO_SHELL__ = {core: {invoke: function (cmd, args) {
     window.__vxCalls.push({cmd: cmd, args: args});
     if (cmd !== 'tts_available') { return Promise.resolve(null); }
     switch (window.__vxProbe || 'true') {

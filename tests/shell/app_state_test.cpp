@@ -8,27 +8,27 @@
 #include <thread>
 #include <vector>
 
-#include "shell/app.h"
-#include "shell/src/app_core.h"
+#include "shell/application.h"
+#include "shell/src/application_core.h"
 
 namespace {
 
-shell::AppHandle display_free_app() {
-  return shell::AppHandle(std::make_shared<shell::detail::AppCoreImpl>(shell::Context{}, nullptr, nullptr));
+shell::ApplicationHandle display_free_app() {
+  return shell::ApplicationHandle(std::make_shared<shell::detail::ApplicationCoreImpl>(shell::ApplicationContext{}, nullptr, nullptr));
 }
 
 TEST(ShellManagedState, KeepsTheFirstValueOfEachType) {
   const auto app = display_free_app();
-  EXPECT_EQ(app.state<int>(), nullptr);
-  EXPECT_TRUE(app.manage(std::make_shared<int>(1)));
-  EXPECT_FALSE(app.manage(std::make_shared<int>(2)));
-  EXPECT_TRUE(app.manage(std::make_shared<std::string>("text")));
-  ASSERT_NE(app.state<int>(), nullptr);
-  EXPECT_EQ(*app.state<int>(), 1);
-  EXPECT_EQ(*app.state<std::string>(), "text");
-  EXPECT_EQ(app.state<double>(), nullptr);
-  EXPECT_FALSE(app.manage(std::shared_ptr<double>())) << "a null value is not kept";
-  EXPECT_EQ(app.state<double>(), nullptr);
+  EXPECT_EQ(app.get_state<int>(), nullptr);
+  EXPECT_TRUE(app.set_state(std::make_shared<int>(1)));
+  EXPECT_FALSE(app.set_state(std::make_shared<int>(2)));
+  EXPECT_TRUE(app.set_state(std::make_shared<std::string>("text")));
+  ASSERT_NE(app.get_state<int>(), nullptr);
+  EXPECT_EQ(*app.get_state<int>(), 1);
+  EXPECT_EQ(*app.get_state<std::string>(), "text");
+  EXPECT_EQ(app.get_state<double>(), nullptr);
+  EXPECT_FALSE(app.set_state(std::shared_ptr<double>())) << "a null value is not kept";
+  EXPECT_EQ(app.get_state<double>(), nullptr);
 }
 
 TEST(ShellManagedState, OneOfManyConcurrentRegistrationsWins) {
@@ -42,7 +42,7 @@ TEST(ShellManagedState, OneOfManyConcurrentRegistrationsWins) {
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
-      if (app.manage(std::make_shared<Slot>(Slot{i}))) {
+      if (app.set_state(std::make_shared<Slot>(Slot{i}))) {
         ++winners;
         winner = i;
       }
@@ -50,15 +50,15 @@ TEST(ShellManagedState, OneOfManyConcurrentRegistrationsWins) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(winners.load(), 1);
-  ASSERT_NE(app.state<Slot>(), nullptr);
-  EXPECT_EQ(app.state<Slot>()->owner, winner.load());
+  ASSERT_NE(app.get_state<Slot>(), nullptr);
+  EXPECT_EQ(app.get_state<Slot>()->owner, winner.load());
 }
 
 TEST(ShellApp, BuildWithoutADisplayFailsWithADescription) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   setenv("GDK_BACKEND", "x11", 1);
-  auto built = shell::Builder().build(shell::Context{});
+  auto built = shell::ApplicationBuilder().build(shell::ApplicationContext{});
   ASSERT_FALSE(built);
   EXPECT_EQ(built.error().text, "failed to initialise GTK: cannot open display");
 }

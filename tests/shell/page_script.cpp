@@ -29,11 +29,11 @@ void settle(GObject* source, GAsyncResult* result, gpointer data) {
 
 // `start` begins the script on the main thread with the answer's slot as its callback data.
 template <typename Start>
-shell::Result<std::string> wait_for(const shell::WebviewWindow& window, Start start, std::chrono::milliseconds within,
+shell::Result<std::string> wait_for(const shell::Window& window, Start start, std::chrono::milliseconds within,
                                     const char* too_late) {
   auto answer = std::make_shared<Answer>();
   auto future = answer->get_future();
-  auto started = window.with_webview([&](WebKitWebView* view) { start(view, new std::shared_ptr<Answer>(answer)); });
+  auto started = window.with_native_view([&](WebKitWebView* view) { start(view, new std::shared_ptr<Answer>(answer)); });
   if (!started) return started.error();
   if (future.wait_for(within) != std::future_status::ready) return shell::Error{too_late};
   return future.get();
@@ -41,7 +41,7 @@ shell::Result<std::string> wait_for(const shell::WebviewWindow& window, Start st
 
 }  // namespace
 
-shell::Result<std::string> evaluate(const shell::WebviewWindow& window, const std::string& script) {
+shell::Result<std::string> evaluate(const shell::Window& window, const std::string& script) {
   return wait_for(
       window,
       [&](WebKitWebView* view, gpointer slot) {
@@ -51,7 +51,7 @@ shell::Result<std::string> evaluate(const shell::WebviewWindow& window, const st
       std::chrono::seconds(15), "the script did not answer in time");
 }
 
-shell::Result<std::string> run_async(const shell::WebviewWindow& window, const std::string& body,
+shell::Result<std::string> run_async(const shell::Window& window, const std::string& body,
                                      std::chrono::milliseconds within) {
   return wait_for(
       window,

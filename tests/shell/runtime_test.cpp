@@ -32,7 +32,7 @@ TEST(ShellRuntime, SpawnBlockingAnswersTheValueOrRethrows) {
     bool throws;
   };
   for (const Row row : {Row{"value", false}, Row{"exception", true}}) {
-    auto future = shell::Runtime::get().spawn_blocking([throws = row.throws]() -> std::string {
+    auto future = shell::Runtime::get().run_blocking([throws = row.throws]() -> std::string {
       if (throws) throw std::runtime_error("blocking job failed");
       return "done";
     });
@@ -59,7 +59,7 @@ TEST(ShellRuntime, BlockingJobsRunSideBySide) {
   int started = 0;
   std::vector<std::future<bool>> jobs;
   for (int i = 0; i < kJobs; ++i) {
-    jobs.push_back(shell::Runtime::get().spawn_blocking([&] {
+    jobs.push_back(shell::Runtime::get().run_blocking([&] {
       std::unique_lock lock(mutex);
       ++started;
       cv.notify_all();
@@ -72,7 +72,7 @@ TEST(ShellRuntime, BlockingJobsRunSideBySide) {
 TEST(ShellRuntime, ATaskCanAwaitABlockingJob) {
   std::promise<int> out;
   auto answer = out.get_future();
-  shell::Runtime::get().spawn([&] { out.set_value(shell::Runtime::get().spawn_blocking([] { return 42; }).get()); });
+  shell::Runtime::get().spawn([&] { out.set_value(shell::Runtime::get().run_blocking([] { return 42; }).get()); });
   ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(answer.get(), 42);
 }

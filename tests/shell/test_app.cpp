@@ -34,8 +34,8 @@ std::span<const std::uint8_t> compressed(const std::string& text) {
 
 }  // namespace
 
-shell::Context test_context() {
-  shell::Context context;
+shell::ApplicationContext test_context() {
+  shell::ApplicationContext context;
   context.config.product_name = "shell-test";
   context.config.identifier = "test.shell.window";
   context.assets = shell::Assets({{"/index.html", compressed(kIndexPage)}, {"/frame.html", compressed(kFramePage)}});
@@ -45,19 +45,19 @@ shell::Context test_context() {
 
 const char* driver_name(Driver driver) { return driver == Driver::MainThread ? "MainThread" : "Worker"; }
 
-int run_app(Driver driver, std::function<void(shell::AppHandle)> body, shell::Context context) {
+int run_app(Driver driver, std::function<void(shell::ApplicationHandle)> body, shell::ApplicationContext context) {
   std::thread worker;
   guint watchdog = 0;
-  shell::Builder builder;
-  builder.setup([&](shell::AppHandle& app) -> shell::Result<void> {
+  shell::ApplicationBuilder builder;
+  builder.on_start([&](shell::ApplicationHandle& app) -> shell::Result<void> {
     watchdog = g_timeout_add_seconds_full(
         G_PRIORITY_DEFAULT, static_cast<guint>(kWatchdog.count()),
         [](gpointer data) -> gboolean {
           ADD_FAILURE() << "the test did not end its app in time";
-          (void)static_cast<shell::AppHandle*>(data)->request_exit(99);
+          (void)static_cast<shell::ApplicationHandle*>(data)->request_exit(99);
           return G_SOURCE_REMOVE;
         },
-        new shell::AppHandle(app), [](gpointer data) { delete static_cast<shell::AppHandle*>(data); });
+        new shell::ApplicationHandle(app), [](gpointer data) { delete static_cast<shell::ApplicationHandle*>(data); });
     if (driver == Driver::MainThread) {
       body(app);
       if (::testing::Test::HasFailure()) (void)app.request_exit(98);
@@ -79,7 +79,7 @@ int run_app(Driver driver, std::function<void(shell::AppHandle)> body, shell::Co
   if (worker.joinable()) worker.join();
   // Leave nothing behind for a later test run in the same process.
   if (watchdog && code != 99) g_source_remove(watchdog);
-  built->handle().cleanup_before_exit();
+  built->handle().release_windows();
   return code;
 }
 
@@ -93,7 +93,7 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
   }
 }
 
-bool loaded(const shell::WebviewWindow& window, const std::string& url) {
+bool loaded(const shell::Window& window, const std::string& url) {
   return eventually([&] {
     WebKitWebView* view = shell::detail::native_webview(window);
     const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
@@ -101,7 +101,7 @@ bool loaded(const shell::WebviewWindow& window, const std::string& url) {
   });
 }
 
-shell::LogicalSize inner_size(const shell::WebviewWindow& window) {
+shell::LogicalSize inner_size(const shell::Window& window) {
   WebKitWebView* view = shell::detail::native_webview(window);
   if (!view) return {};
   return {static_cast<double>(gtk_widget_get_allocated_width(GTK_WIDGET(view))),

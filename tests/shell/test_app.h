@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "shell/app.h"
+#include "shell/application.h"
 #include "shell/context.h"
 #include "shell/window.h"
 #include "tests/shell/page_script.h"
@@ -21,7 +21,7 @@ inline constexpr const char* kFramePage = "<!doctype html><title>frame</title><b
 // Marks every frame it runs in; given to the context as its global API script.
 inline constexpr const char* kAllFramesScript = "window.__shellAll = (window.__shellAll || 0) + 1;";
 
-shell::Context test_context();
+shell::ApplicationContext test_context();
 
 enum class Driver { MainThread, Worker };
 const char* driver_name(Driver driver);
@@ -31,16 +31,16 @@ inline void PrintTo(Driver driver, std::ostream* out) { *out << driver_name(driv
 // thread (inside the start-up hook) or on a thread of its own; it ends the loop with
 // request_exit(), or lets the last window close. A watchdog ends a run that hangs with code 99.
 // Answers run()'s code.
-int run_app(Driver driver, std::function<void(shell::AppHandle)> body, shell::Context context = test_context());
+int run_app(Driver driver, std::function<void(shell::ApplicationHandle)> body, shell::ApplicationContext context = test_context());
 
 // Any thread but the main one. Runs `condition` on the main thread until it holds or `within` has
 // passed; answers whether it held.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within = 15s);
 
 // Any thread but the main one. Waits until the page at `url` has finished loading.
-bool loaded(const shell::WebviewWindow& window, const std::string& url);
+bool loaded(const shell::Window& window, const std::string& url);
 
 // Main thread. The web view's allocation: the window's inner size in logical pixels.
-shell::LogicalSize inner_size(const shell::WebviewWindow& window);
+shell::LogicalSize inner_size(const shell::Window& window);
 
 }  // namespace shell_test

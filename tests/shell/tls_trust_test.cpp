@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "build_settings.h"
-#include "shell/app.h"
+#include "shell/application.h"
 #include "shell/src/internal.h"
 #include "tests/shell/test_app.h"
 
@@ -119,13 +119,13 @@ TEST(ShellTestTrust, TheTestCertificateIsTrustedForItsNamesOnly) {
   LoopbackTlsServer server;
   ASSERT_NE(server.port(), 0);
   auto outcome = std::make_shared<TlsOutcome>();
-  const int code = run_app(Driver::Worker, [&server, outcome](shell::AppHandle app) {
+  const int code = run_app(Driver::Worker, [&server, outcome](shell::ApplicationHandle app) {
     shell::WindowOptions o;
     o.label = "tls";
     o.page = shell::AppPage{"index.html"};
-    auto window = app.create_webview_window(o);
+    auto window = app.create_window(o);
     ASSERT_TRUE(window) << window.error().text;
-    ASSERT_TRUE(window->with_webview([outcome](WebKitWebView* view) {
+    ASSERT_TRUE(window->with_native_view([outcome](WebKitWebView* view) {
       g_signal_connect(view, "load-failed-with-tls-errors",
                        G_CALLBACK(+[](WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags, gpointer data) {
                          ++static_cast<TlsOutcome*>(data)->tls_errors;

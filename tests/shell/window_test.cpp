@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/app.h"
+#include "shell/application.h"
 #include "shell/main_thread.h"
 #include "shell/src/internal.h"
 #include "tests/shell/test_app.h"
@@ -19,9 +19,9 @@
 namespace {
 
 using namespace shell_test;
-using shell::AppHandle;
+using shell::ApplicationHandle;
 using shell::LogicalSize;
-using shell::WebviewWindow;
+using shell::Window;
 using shell::WindowOptions;
 
 WindowOptions options(std::string label) {
@@ -36,15 +36,15 @@ bool same_size(const LogicalSize& a, const LogicalSize& b) { return a.width == b
 
 std::string describe(const LogicalSize& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
 
-GtkWindow* native(const WebviewWindow& w) { return shell::detail::native_window(w); }
+GtkWindow* native(const Window& w) { return shell::detail::native_window(w); }
 
-bool maximized(const WebviewWindow& w) {
+bool maximized(const Window& w) {
   GtkWindow* window = native(w);
   return window && gtk_widget_get_mapped(GTK_WIDGET(window)) && gtk_window_is_maximized(window);
 }
 
 // Main thread. Whether the window manager has put a frame around the window.
-bool framed(const WebviewWindow& w) {
+bool framed(const Window& w) {
   GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(native(w)));
   if (!g) return false;
   GdkRectangle frame{};
@@ -62,8 +62,8 @@ WindowOptions main_window_options() {
 }
 
 TEST(ShellWindow, MaximizedWindowReturnsToItsInnerSizeAndHoldsItsMinimum) {
-  const int code = run_app(Driver::Worker, [](AppHandle app) {
-    auto window = app.create_webview_window(main_window_options());
+  const int code = run_app(Driver::Worker, [](ApplicationHandle app) {
+    auto window = app.create_window(main_window_options());
     ASSERT_TRUE(window) << window.error().text;
     EXPECT_TRUE(eventually([&] { return maximized(*window); })) << "the window never reported maximized";
     EXPECT_TRUE(eventually([&] { return inner_size(*window).width > 1280; })) << "maximized but not enlarged";
@@ -98,16 +98,16 @@ TEST(ShellWindow, MaximizedWindowReturnsToItsInnerSizeAndHoldsItsMinimum) {
 class ShellWindowDriven : public ::testing::TestWithParam<Driver> {};
 
 TEST_P(ShellWindowDriven, LabelIsUnique) {
-  const int code = run_app(GetParam(), [](AppHandle app) {
-    auto first = app.create_webview_window(options("twin"));
+  const int code = run_app(GetParam(), [](ApplicationHandle app) {
+    auto first = app.create_window(options("twin"));
     ASSERT_TRUE(first) << first.error().text;
-    auto second = app.create_webview_window(options("twin"));
+    auto second = app.create_window(options("twin"));
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error().text, "a window with label `twin` already exists");
-    auto found = app.get_webview_window("twin");
+    auto found = app.find_window("twin");
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->label(), "twin");
-    EXPECT_FALSE(app.get_webview_window("nobody").has_value());
+    EXPECT_FALSE(app.find_window("nobody").has_value());
     (void)app.request_exit(0);
   });
   EXPECT_EQ(code, 0);
@@ -115,10 +115,10 @@ TEST_P(ShellWindowDriven, LabelIsUnique) {
 
 TEST_P(ShellWindowDriven, ClearingBrowsingDataFinishesBeforeTheNextStep) {
   const Driver driver = GetParam();
-  const int code = run_app(Driver::Worker, [driver](AppHandle app) {
+  const int code = run_app(Driver::Worker, [driver](ApplicationHandle app) {
     WindowOptions o = options("data");
     o.page = shell::AppPage{"index.html"};
-    auto window = app.create_webview_window(o);
+    auto window = app.create_window(o);
     ASSERT_TRUE(window) << window.error().text;
     const std::string url = "app://localhost/index.html";
     ASSERT_TRUE(loaded(*window, url));
@@ -148,20 +148,20 @@ INSTANTIATE_TEST_SUITE_P(Drivers, ShellWindowDriven, ::testing::Values(Driver::M
                          [](const auto& row) { return std::string(driver_name(row.param)); });
 
 TEST(ShellWindow, OperationsOnAClosedWindowAnswerThatItIsGone) {
-  const int code = run_app(Driver::Worker, [](AppHandle app) {
-    auto keeper = app.create_webview_window(options("keeper"));
+  const int code = run_app(Driver::Worker, [](ApplicationHandle app) {
+    auto keeper = app.create_window(options("keeper"));
     ASSERT_TRUE(keeper) << keeper.error().text;
-    auto window = app.create_webview_window(options("short-lived"));
+    auto window = app.create_window(options("short-lived"));
     ASSERT_TRUE(window) << window.error().text;
     ASSERT_TRUE(window->close());
-    EXPECT_FALSE(app.get_webview_window("short-lived").has_value());
+    EXPECT_FALSE(app.find_window("short-lived").has_value());
 
     bool ran = false;
     struct Row {
       const char* name;
       std::function<shell::Result<void>()> op;
     };
-    const WebviewWindow w = *window;
+    const Window w = *window;
     const Row rows[] = {
         {"show", [&] { return w.show(); }},
         {"hide", [&] { return w.hide(); }},
@@ -175,7 +175,7 @@ TEST(ShellWindow, OperationsOnAClosedWindowAnswerThatItIsGone) {
         {"center", [&] { return w.center(); }},
         {"navigate", [&] { return w.navigate("app://localhost/index.html"); }},
         {"clear_all_browsing_data", [&] { return w.clear_all_browsing_data(); }},
-        {"with_webview", [&] { return w.with_webview([&](WebKitWebView*) { ran = true; }); }},
+        {"with_native_view", [&] { return w.with_native_view([&](WebKitWebView*) { ran = true; }); }},
         {"url", [&]() -> shell::Result<void> {
            auto url = w.url();
            if (url) return {};
@@ -187,7 +187,7 @@ TEST(ShellWindow, OperationsOnAClosedWindowAnswerThatItIsGone) {
       ASSERT_FALSE(answer) << row.name << " succeeded on a closed window";
       EXPECT_EQ(answer.error().text, "window `short-lived` is gone") << row.name;
     }
-    EXPECT_FALSE(ran) << "with_webview ran its function without a web view";
+    EXPECT_FALSE(ran) << "with_native_view ran its function without a web view";
     EXPECT_TRUE(*shell::run_on_main([&] { return shell::detail::native_window(w) == nullptr; }));
     EXPECT_TRUE(keeper->show()) << "the other window is unaffected";
     (void)app.request_exit(0);
@@ -196,13 +196,13 @@ TEST(ShellWindow, OperationsOnAClosedWindowAnswerThatItIsGone) {
 }
 
 TEST(ShellWindow, OperationsReachTheNativeWindow) {
-  const int code = run_app(Driver::Worker, [](AppHandle app) {
-    auto window = app.create_webview_window(options("ops"));
+  const int code = run_app(Driver::Worker, [](ApplicationHandle app) {
+    auto window = app.create_window(options("ops"));
     ASSERT_TRUE(window) << window.error().text;
     ASSERT_TRUE(eventually([&] { return gtk_widget_get_mapped(GTK_WIDGET(native(*window))); }));
     // WebKit can lose a navigation begun while the first page is still loading.
     ASSERT_TRUE(loaded(*window, "app://localhost/index.html"));
-    const WebviewWindow w = *window;
+    const Window w = *window;
     struct Row {
       const char* name;
       std::function<shell::Result<void>()> op;
@@ -265,7 +265,7 @@ TEST(ShellWindow, OperationsReachTheNativeWindow) {
 
     bool on_main = false;
     WebKitWebView* seen = nullptr;
-    ASSERT_TRUE(w.with_webview([&](WebKitWebView* view) {
+    ASSERT_TRUE(w.with_native_view([&](WebKitWebView* view) {
       on_main = shell::is_main_thread();
       seen = view;
     }));
@@ -295,13 +295,13 @@ TEST(ShellWindow, WindowEventsReachTheCallbackOnTheMainThread) {
     }
   };
   auto seen = std::make_shared<Seen>();
-  const int code = run_app(Driver::Worker, [seen](AppHandle app) {
+  const int code = run_app(Driver::Worker, [seen](ApplicationHandle app) {
     using K = shell::WindowEventKind;
     WindowOptions o = options("events");
     o.visible = false;
-    auto window = app.create_webview_window(o);
+    auto window = app.create_window(o);
     ASSERT_TRUE(window) << window.error().text;
-    window->on_window_event([seen](const shell::WindowEvent& event) {
+    window->watch_events([seen](const shell::WindowEvent& event) {
       std::lock_guard lock(seen->mutex);
       seen->kinds.push_back(event.kind);
       if (!shell::is_main_thread()) seen->off_main = true;
@@ -317,20 +317,20 @@ TEST(ShellWindow, WindowEventsReachTheCallbackOnTheMainThread) {
     EXPECT_TRUE(eventually([&] { return seen->has(K::Moved); })) << "no Moved";
 
     // Another window takes the focus.
-    auto other = app.create_webview_window(options("other"));
+    auto other = app.create_window(options("other"));
     ASSERT_TRUE(other) << other.error().text;
     ASSERT_TRUE(other->set_focus());
     EXPECT_TRUE(eventually([&] { return seen->has(K::Unfocused); })) << "no Unfocused";
 
     // The window manager's close request goes through delete-event.
     seen->clear();
-    ASSERT_TRUE(window->with_webview([&](WebKitWebView*) { gtk_window_close(native(*window)); }));
+    ASSERT_TRUE(window->with_native_view([&](WebKitWebView*) { gtk_window_close(native(*window)); }));
     EXPECT_TRUE(eventually([&] { return seen->has(K::Destroyed); })) << "no Destroyed";
     const auto kinds = seen->all();
-    const auto close = std::find(kinds.begin(), kinds.end(), K::CloseRequested);
+    const auto close = std::find(kinds.begin(), kinds.end(), K::Closing);
     const auto destroyed = std::find(kinds.begin(), kinds.end(), K::Destroyed);
-    EXPECT_TRUE(close != kinds.end() && close < destroyed) << "CloseRequested must come before Destroyed";
-    EXPECT_FALSE(app.get_webview_window("events").has_value());
+    EXPECT_TRUE(close != kinds.end() && close < destroyed) << "Closing must come before Destroyed";
+    EXPECT_FALSE(app.find_window("events").has_value());
     (void)app.request_exit(0);
   });
   EXPECT_EQ(code, 0);
@@ -338,12 +338,12 @@ TEST(ShellWindow, WindowEventsReachTheCallbackOnTheMainThread) {
 }
 
 TEST(ShellWindow, InitScriptsRunInTheTopFrameOnlyAndTheGlobalApiInEveryFrame) {
-  const int code = run_app(Driver::Worker, [](AppHandle app) {
+  const int code = run_app(Driver::Worker, [](ApplicationHandle app) {
     WindowOptions o = options("frames");
     o.init_scripts = {"window.__shellTop = (window.__shellTop || 0) + 1;"};
-    auto window = app.create_webview_window(o);
+    auto window = app.create_window(o);
     ASSERT_TRUE(window) << window.error().text;
-    ASSERT_TRUE(window->with_webview([](WebKitWebView* view) {
+    ASSERT_TRUE(window->with_native_view([](WebKitWebView* view) {
       webkit_web_view_load_html(view, "<!doctype html><iframe src='frame.html'></iframe>", "app://localhost/");
     }));
     ASSERT_TRUE(eventually([&] {
@@ -372,10 +372,10 @@ TEST(ShellWindow, InitScriptsRunInTheTopFrameOnlyAndTheGlobalApiInEveryFrame) {
 }
 
 TEST(ShellWindow, AppPagesAreServedFromTheAssetTable) {
-  const int code = run_app(Driver::Worker, [](AppHandle app) {
+  const int code = run_app(Driver::Worker, [](ApplicationHandle app) {
     WindowOptions o = options("assets");
     o.page = shell::AppPage{"index.html"};
-    auto window = app.create_webview_window(o);
+    auto window = app.create_window(o);
     ASSERT_TRUE(window) << window.error().text;
     ASSERT_TRUE(loaded(*window, "app://localhost/index.html"));
     auto title = evaluate(*window, "document.title + '|' + document.body.textContent + '|' + window.isSecureContext");
@@ -388,11 +388,11 @@ TEST(ShellWindow, AppPagesAreServedFromTheAssetTable) {
 
 TEST(ShellWindow, DefaultIconComesFromTheContext) {
   static const std::uint8_t pixels[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 8, 7, 6};
-  shell::Context context = test_context();
+  shell::ApplicationContext context = test_context();
   context.default_window_icon = shell::Icon{pixels, 2, 2};
   const int code = run_app(
       Driver::MainThread,
-      [](AppHandle app) {
+      [](ApplicationHandle app) {
         GList* icons = gtk_window_get_default_icon_list();
         ASSERT_EQ(g_list_length(icons), 1u);
         auto* pixbuf = static_cast<GdkPixbuf*>(icons->data);
@@ -411,9 +411,9 @@ TEST(ShellWindow, DefaultIconComesFromTheContext) {
 
 TEST(ShellApp, AnIconOfTheWrongSizeFailsTheBuild) {
   static const std::uint8_t pixels[7] = {};
-  shell::Context context = test_context();
+  shell::ApplicationContext context = test_context();
   context.default_window_icon = shell::Icon{pixels, 2, 2};
-  auto built = shell::Builder().build(std::move(context));
+  auto built = shell::ApplicationBuilder().build(std::move(context));
   ASSERT_FALSE(built);
   EXPECT_EQ(built.error().text, "the default window icon is not 2 by 2 RGBA pixels");
 }
@@ -429,12 +429,12 @@ class ShellAppLastWindow : public ::testing::TestWithParam<CloseRow> {};
 
 TEST_P(ShellAppLastWindow, ClosingTheLastWindowEndsRunWithSuccess) {
   const bool wm = GetParam().through_window_manager;
-  const int code = run_app(Driver::Worker, [wm](AppHandle app) {
-    auto window = app.create_webview_window(options("only"));
+  const int code = run_app(Driver::Worker, [wm](ApplicationHandle app) {
+    auto window = app.create_window(options("only"));
     ASSERT_TRUE(window) << window.error().text;
     ASSERT_TRUE(eventually([&] { return gtk_widget_get_mapped(GTK_WIDGET(native(*window))); }));
     if (wm) {
-      ASSERT_TRUE(window->with_webview([&](WebKitWebView*) { gtk_window_close(native(*window)); }));
+      ASSERT_TRUE(window->with_native_view([&](WebKitWebView*) { gtk_window_close(native(*window)); }));
     } else {
       ASSERT_TRUE(window->close());
     }
@@ -447,11 +447,11 @@ INSTANTIATE_TEST_SUITE_P(Ways, ShellAppLastWindow,
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ShellApp, RequestExitFromAWorkerEndsRunWithItsCode) {
-  std::optional<AppHandle> kept;
-  std::optional<WebviewWindow> kept_window;
-  const int code = run_app(Driver::Worker, [&](AppHandle app) {
+  std::optional<ApplicationHandle> kept;
+  std::optional<Window> kept_window;
+  const int code = run_app(Driver::Worker, [&](ApplicationHandle app) {
     kept = app;
-    auto window = app.create_webview_window(options("stays-open"));
+    auto window = app.create_window(options("stays-open"));
     ASSERT_TRUE(window) << window.error().text;
     kept_window = *window;
     ASSERT_TRUE(app.request_exit(3));
@@ -459,8 +459,8 @@ TEST(ShellApp, RequestExitFromAWorkerEndsRunWithItsCode) {
   EXPECT_EQ(code, 3);
   ASSERT_TRUE(kept.has_value());
   ASSERT_TRUE(kept_window.has_value());
-  // run_app released the windows (cleanup_before_exit) once the loop had ended.
-  EXPECT_FALSE(kept->get_webview_window("stays-open").has_value()) << "cleanup left a window";
+  // run_app released the windows (release_windows) once the loop had ended.
+  EXPECT_FALSE(kept->find_window("stays-open").has_value()) << "cleanup left a window";
   // The loop is gone now: nothing can be asked of it from another thread.
   std::thread([&] {
     auto again = kept->request_exit(4);
@@ -473,14 +473,14 @@ TEST(ShellApp, RequestExitFromAWorkerEndsRunWithItsCode) {
 }
 
 TEST(ShellApp, ManagedStateIsSharedThroughEveryHandle) {
-  const int code = run_app(Driver::Worker, [](AppHandle app) {
-    EXPECT_TRUE(app.manage(std::make_shared<std::string>("first")));
-    auto window = app.create_webview_window(options("state"));
+  const int code = run_app(Driver::Worker, [](ApplicationHandle app) {
+    EXPECT_TRUE(app.set_state(std::make_shared<std::string>("first")));
+    auto window = app.create_window(options("state"));
     ASSERT_TRUE(window) << window.error().text;
-    AppHandle through_window = window->app();
-    EXPECT_FALSE(through_window.manage(std::make_shared<std::string>("second")));
-    ASSERT_TRUE(through_window.state<std::string>());
-    EXPECT_EQ(*through_window.state<std::string>(), "first");
+    ApplicationHandle through_window = window->application();
+    EXPECT_FALSE(through_window.set_state(std::make_shared<std::string>("second")));
+    ASSERT_TRUE(through_window.get_state<std::string>());
+    EXPECT_EQ(*through_window.get_state<std::string>(), "first");
     EXPECT_EQ(&through_window.context(), &app.context());
     (void)app.request_exit(0);
   });

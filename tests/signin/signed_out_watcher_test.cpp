@@ -128,7 +128,7 @@ TEST_F(StampDir, FocusRunsTheCheckAndOtherEventsDoNot) {
   write_stamp_file("1700000000123\n");
   FakeWindow window;
   for (auto kind : {shell::WindowEventKind::Unfocused, shell::WindowEventKind::Moved, shell::WindowEventKind::Resized,
-                    shell::WindowEventKind::CloseRequested, shell::WindowEventKind::Destroyed}) {
+                    shell::WindowEventKind::Closing, shell::WindowEventKind::Destroyed}) {
     signin::on_main_window_event(window, kWall, kind);
   }
   EXPECT_TRUE(window.seen_calls().empty());

@@ -1,5 +1,5 @@
 #pragma once
-// The decisions of the command channel that need no web view: what an ipc request names, where it
+// The decisions of the command channel that need no web view: what a command request names, where it
 // comes from, what it carries, and where it goes. The scheme handler (channel.cpp) feeds these with
 // what WebKit hands it; tests and the fuzzer feed them directly. Pure functions; any thread.
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "shell/acl/authority.h"
-#include "shell/invoke.h"
+#include "shell/command_call.h"
 #include "shell/result.h"
 
 namespace shell::detail {

@@ -1,5 +1,5 @@
-// Pure decisions of the command channel; see ipc_route.h.
-#include "shell/src/ipc_route.h"
+// Pure decisions of the command channel; see command_route.h.
+#include "shell/src/command_route.h"
 
 #include <glib.h>
 

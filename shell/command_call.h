@@ -72,22 +72,22 @@ class Resolver {
   std::shared_ptr<State> state_;
 };
 
-struct Invoke {
+struct CommandCall {
   std::string command;
   Args args;
-  WebviewWindow window;   // the window whose web view sent the call
+  Window window;   // the window whose web view sent the call
   std::string origin;     // serialised origin of the calling frame, as its request carried it
   Resolver resolver;
 
   // The calling web-view window. Every call of this shell comes from one, so this never fails
   // here; it stays a Result because commands must not assume it.
-  Result<WebviewWindow> calling_window() const { return window; }
+  Result<Window> calling_window() const { return window; }
 };
 
 // The program's one command handler: a plain function, capturing nothing. It answers true when it
 // took the command (answered it or started its task), false when it does not know the name; the
 // shell then answers "Command {} not found". A handler that answers false must leave `invoke` as
 // it was given.
-using CommandHandler = bool (*)(Invoke& invoke);
+using CommandHandler = bool (*)(CommandCall& invoke);
 
 }  // namespace shell

@@ -1,5 +1,5 @@
 #pragma once
-// The window layer's application object behind every AppHandle.
+// The window layer's application object behind every ApplicationHandle.
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -11,7 +11,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "shell/app.h"
+#include "shell/application.h"
 #include "shell/src/glib_handles.h"
 #include "shell/src/internal.h"
 
@@ -23,7 +23,7 @@ struct WindowCore;
 class ManagedState {
  public:
   // Keeps the first non-null value of a type; answers whether `value` was kept.
-  bool manage(std::type_index type, std::shared_ptr<void> value);
+  bool set_state(std::type_index type, std::shared_ptr<void> value);
   // The value of `type`, or null when none was registered.
   std::shared_ptr<void> get(std::type_index type) const;
 
@@ -34,19 +34,19 @@ class ManagedState {
 
 // Once started, the web context holds a reference to it: it lives as long as the context, which
 // is the life of the process, so that no scheme handler ever reaches a freed core.
-class AppCoreImpl final : public AppCore, public std::enable_shared_from_this<AppCoreImpl> {
+class ApplicationCoreImpl final : public ApplicationCore, public std::enable_shared_from_this<ApplicationCoreImpl> {
  public:
   // Any thread. Touches nothing of GTK, so it can be made (and its state used) without a display.
-  AppCoreImpl(Context context, CommandHandler command_handler, SetupHook hook);
-  ~AppCoreImpl() override;
-  AppCoreImpl(const AppCoreImpl&) = delete;
-  AppCoreImpl& operator=(const AppCoreImpl&) = delete;
+  ApplicationCoreImpl(ApplicationContext context, CommandHandler command_handler, StartHook hook);
+  ~ApplicationCoreImpl() override;
+  ApplicationCoreImpl(const ApplicationCoreImpl&) = delete;
+  ApplicationCoreImpl& operator=(const ApplicationCoreImpl&) = delete;
 
-  const Context& context() const override { return context_; }
+  const ApplicationContext& context() const override { return context_; }
   CommandHandler handler() const override { return handler_; }
-  AppHandle handle() override;
-  std::optional<WebviewWindow> window_for_webview(WebKitWebView* view) override;
-  std::vector<std::pair<WebviewWindow, WebKitWebView*>> all_webviews() override;
+  ApplicationHandle handle() override;
+  std::optional<Window> window_for_webview(WebKitWebView* view) override;
+  std::vector<std::pair<Window, WebKitWebView*>> all_webviews() override;
 
   // Main thread, once, with GTK initialised: the web context with its data manager, schemes and
   // channel, and the default window icon; everything that must exist before the first web view.
@@ -56,7 +56,7 @@ class AppCoreImpl final : public AppCore, public std::enable_shared_from_this<Ap
 
   ManagedState& managed_state() { return state_; }
   // Main thread. The start-up hook, handed out once.
-  SetupHook take_setup_hook();
+  StartHook take_setup_hook();
 
   // The window registry: written on the main thread only, read from any thread.
   std::shared_ptr<WindowCore> find_window(std::string_view label) const;
@@ -66,9 +66,9 @@ class AppCoreImpl final : public AppCore, public std::enable_shared_from_this<Ap
   std::vector<std::shared_ptr<WindowCore>> windows() const;
 
  private:
-  Context context_;
+  ApplicationContext context_;
   CommandHandler handler_;
-  SetupHook hook_;
+  StartHook hook_;
   ObjectRef<WebKitWebContext> web_context_;
   ManagedState state_;
   mutable std::mutex windows_mutex_;
@@ -76,8 +76,8 @@ class AppCoreImpl final : public AppCore, public std::enable_shared_from_this<Ap
 };
 
 // Main thread. Builds, registers and (unless options.visible is false) shows a window.
-Result<WebviewWindow> create_window(AppCoreImpl& app, WindowOptions options);
+Result<Window> create_window(ApplicationCoreImpl& app, WindowOptions options);
 // Main thread. Destroys every window of `app`.
-void destroy_all_windows(AppCoreImpl& app);
+void destroy_all_windows(ApplicationCoreImpl& app);
 
 }  // namespace shell::detail

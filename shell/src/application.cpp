@@ -1,4 +1,4 @@
-#include "shell/app.h"
+#include "shell/application.h"
 
 #include <gtk/gtk.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "shell/main_thread.h"
-#include "shell/src/app_core.h"
+#include "shell/src/application_core.h"
 #include "shell/src/event_loop.h"
 #include "shell/src/internal.h"
 #include "shell/src/window_core.h"
@@ -17,7 +17,7 @@
 namespace shell {
 namespace detail {
 
-bool ManagedState::manage(std::type_index type, std::shared_ptr<void> value) {
+bool ManagedState::set_state(std::type_index type, std::shared_ptr<void> value) {
   if (!value) return false;
   std::lock_guard lock(mutex_);
   return values_.emplace(type, std::move(value)).second;
@@ -29,35 +29,35 @@ std::shared_ptr<void> ManagedState::get(std::type_index type) const {
   return it == values_.end() ? nullptr : it->second;
 }
 
-AppCoreImpl::AppCoreImpl(Context context, CommandHandler command_handler, SetupHook hook)
+ApplicationCoreImpl::ApplicationCoreImpl(ApplicationContext context, CommandHandler command_handler, StartHook hook)
     : context_(std::move(context)), handler_(command_handler), hook_(std::move(hook)) {}
 
-AppCoreImpl::~AppCoreImpl() = default;
+ApplicationCoreImpl::~ApplicationCoreImpl() = default;
 
-AppHandle AppCoreImpl::handle() { return AppHandle(shared_from_this()); }
+ApplicationHandle ApplicationCoreImpl::handle() { return ApplicationHandle(shared_from_this()); }
 
-SetupHook AppCoreImpl::take_setup_hook() { return std::exchange(hook_, nullptr); }
+StartHook ApplicationCoreImpl::take_setup_hook() { return std::exchange(hook_, nullptr); }
 
-std::shared_ptr<WindowCore> AppCoreImpl::find_window(std::string_view label) const {
+std::shared_ptr<WindowCore> ApplicationCoreImpl::find_window(std::string_view label) const {
   std::lock_guard lock(windows_mutex_);
   const auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second;
 }
 
-void AppCoreImpl::add_window(std::shared_ptr<WindowCore> window) {
+void ApplicationCoreImpl::add_window(std::shared_ptr<WindowCore> window) {
   std::lock_guard lock(windows_mutex_);
   std::string label = window->label;
   windows_.emplace(std::move(label), std::move(window));
 }
 
-std::size_t AppCoreImpl::remove_window(const WindowCore* window) {
+std::size_t ApplicationCoreImpl::remove_window(const WindowCore* window) {
   std::lock_guard lock(windows_mutex_);
   const auto it = windows_.find(window->label);
   if (it != windows_.end() && it->second.get() == window) windows_.erase(it);
   return windows_.size();
 }
 
-std::vector<std::shared_ptr<WindowCore>> AppCoreImpl::windows() const {
+std::vector<std::shared_ptr<WindowCore>> ApplicationCoreImpl::windows() const {
   std::lock_guard lock(windows_mutex_);
   std::vector<std::shared_ptr<WindowCore>> out;
   out.reserve(windows_.size());
@@ -65,18 +65,18 @@ std::vector<std::shared_ptr<WindowCore>> AppCoreImpl::windows() const {
   return out;
 }
 
-std::optional<WebviewWindow> AppCoreImpl::window_for_webview(WebKitWebView* view) {
+std::optional<Window> ApplicationCoreImpl::window_for_webview(WebKitWebView* view) {
   if (!view) return std::nullopt;
   for (auto& window : windows()) {
-    if (window->webview == view) return WebviewWindow(window);
+    if (window->webview == view) return Window(window);
   }
   return std::nullopt;
 }
 
-std::vector<std::pair<WebviewWindow, WebKitWebView*>> AppCoreImpl::all_webviews() {
-  std::vector<std::pair<WebviewWindow, WebKitWebView*>> out;
+std::vector<std::pair<Window, WebKitWebView*>> ApplicationCoreImpl::all_webviews() {
+  std::vector<std::pair<Window, WebKitWebView*>> out;
   for (auto& window : windows()) {
-    if (window->webview) out.emplace_back(WebviewWindow(window), window->webview);
+    if (window->webview) out.emplace_back(Window(window), window->webview);
   }
   return out;
 }
@@ -87,36 +87,36 @@ namespace {
 
 // Handles are only ever made from the window layer's own core; a core of another kind (a test's
 // stand-in) has no windows or state to offer.
-detail::AppCoreImpl* impl_of(const std::shared_ptr<detail::AppCore>& core) {
-  return dynamic_cast<detail::AppCoreImpl*>(core.get());
+detail::ApplicationCoreImpl* impl_of(const std::shared_ptr<detail::ApplicationCore>& core) {
+  return dynamic_cast<detail::ApplicationCoreImpl*>(core.get());
 }
 
 const Error kNotAnApp{"this handle does not belong to a running application"};
 
 }  // namespace
 
-AppHandle::AppHandle(std::shared_ptr<detail::AppCore> core) : core_(std::move(core)) {}
+ApplicationHandle::ApplicationHandle(std::shared_ptr<detail::ApplicationCore> core) : core_(std::move(core)) {}
 
-std::optional<WebviewWindow> AppHandle::get_webview_window(std::string_view label) const {
+std::optional<Window> ApplicationHandle::find_window(std::string_view label) const {
   auto* app = impl_of(core_);
   if (!app) return std::nullopt;
   auto window = app->find_window(label);
   if (!window) return std::nullopt;
-  return WebviewWindow(std::move(window));
+  return Window(std::move(window));
 }
 
-Result<WebviewWindow> AppHandle::create_webview_window(WindowOptions options) const {
+Result<Window> ApplicationHandle::create_window(WindowOptions options) const {
   auto* app = impl_of(core_);
   if (!app) return kNotAnApp;
   auto owner = app->shared_from_this();
-  auto answer = run_on_main([owner, options = std::move(options)]() mutable -> Result<WebviewWindow> {
+  auto answer = run_on_main([owner, options = std::move(options)]() mutable -> Result<Window> {
     return detail::create_window(*owner, std::move(options));
   });
   if (!answer) return answer.error();
   return std::move(answer).value();
 }
 
-Result<void> AppHandle::emit_all(std::string_view event, std::string payload_json) const {
+Result<void> ApplicationHandle::emit_to_all(std::string_view event, std::string payload_json) const {
   auto core = core_;
   if (!core) return kNotAnApp;
   if (is_main_thread()) {
@@ -129,13 +129,13 @@ Result<void> AppHandle::emit_all(std::string_view event, std::string payload_jso
   });
 }
 
-Result<void> AppHandle::emit_all(std::string_view event, const Json& payload) const {
-  return emit_all(event, payload.dump(-1, ' ', false, Json::error_handler_t::replace));
+Result<void> ApplicationHandle::emit_to_all(std::string_view event, const Json& payload) const {
+  return emit_to_all(event, payload.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-Result<void> AppHandle::request_exit(int code) const { return detail::quit_main_loop(code); }
+Result<void> ApplicationHandle::request_exit(int code) const { return detail::quit_main_loop(code); }
 
-void AppHandle::cleanup_before_exit() const {
+void ApplicationHandle::release_windows() const {
   auto* app = impl_of(core_);
   if (!app) return;
   auto owner = app->shared_from_this();
@@ -144,30 +144,30 @@ void AppHandle::cleanup_before_exit() const {
   (void)run_on_main([owner] { detail::destroy_all_windows(*owner); });
 }
 
-const Context& AppHandle::context() const { return core_->context(); }
+const ApplicationContext& ApplicationHandle::context() const { return core_->context(); }
 
-bool AppHandle::manage_erased(std::type_index type, std::shared_ptr<void> value) const {
+bool ApplicationHandle::set_state_erased(std::type_index type, std::shared_ptr<void> value) const {
   auto* app = impl_of(core_);
-  return app ? app->managed_state().manage(type, std::move(value)) : false;
+  return app ? app->managed_state().set_state(type, std::move(value)) : false;
 }
 
-std::shared_ptr<void> AppHandle::state_erased(std::type_index type) const {
+std::shared_ptr<void> ApplicationHandle::get_state_erased(std::type_index type) const {
   auto* app = impl_of(core_);
   return app ? app->managed_state().get(type) : nullptr;
 }
 
-App::App(std::shared_ptr<detail::AppCore> core) : core_(std::move(core)) {}
+Application::Application(std::shared_ptr<detail::ApplicationCore> core) : core_(std::move(core)) {}
 
-AppHandle App::handle() const { return AppHandle(core_); }
+ApplicationHandle Application::handle() const { return ApplicationHandle(core_); }
 
-int App::run() {
-  if (!is_main_thread()) throw std::logic_error("App::run must be called on the thread that built the app");
+int Application::run() {
+  if (!is_main_thread()) throw std::logic_error("Application::run must be called on the thread that built the application");
   auto* app = impl_of(core_);
-  SetupHook hook = app ? app->take_setup_hook() : nullptr;
+  StartHook hook = app ? app->take_setup_hook() : nullptr;
   std::function<void()> when_ready;
   if (hook) {
     when_ready = [core = core_, hook = std::move(hook)] {
-      AppHandle handle(core);
+      ApplicationHandle handle(core);
       Result<void> outcome;
       try {
         outcome = hook(handle);
@@ -186,22 +186,22 @@ int App::run() {
   return detail::run_main_loop(std::move(when_ready));
 }
 
-Builder& Builder::invoke_handler(CommandHandler handler) {
+ApplicationBuilder& ApplicationBuilder::on_command(CommandHandler handler) {
   handler_ = handler;
   return *this;
 }
 
-Builder& Builder::setup(SetupHook hook) {
+ApplicationBuilder& ApplicationBuilder::on_start(StartHook hook) {
   hook_ = std::move(hook);
   return *this;
 }
 
-Result<App> Builder::build(Context context) {
+Result<Application> ApplicationBuilder::build(ApplicationContext context) {
   if (!gtk_init_check(nullptr, nullptr)) return Error{"failed to initialise GTK: cannot open display"};
   detail::adopt_main_thread();
-  auto core = std::make_shared<detail::AppCoreImpl>(std::move(context), handler_, std::move(hook_));
+  auto core = std::make_shared<detail::ApplicationCoreImpl>(std::move(context), handler_, std::move(hook_));
   if (auto started = core->start(); !started) return started.error();
-  return App(core);
+  return Application(core);
 }
 
 }  // namespace shell
