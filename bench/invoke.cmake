@@ -1,5 +1,5 @@
 # Round trip of the page-command channel in a real web view. Needs a display; run by hand:
 #   cmake --build <build> --target invoke_bench
-#   tests/shell/with_display.sh <build>/bench/invoke_bench
-add_executable(invoke_bench ${CMAKE_CURRENT_LIST_DIR}/invoke_bench.cpp ${PROJECT_SOURCE_DIR}/tests/shell/page_script.cpp)
+#   tests/support/with_display.sh <build>/bench/invoke_bench
+add_executable(invoke_bench ${CMAKE_CURRENT_LIST_DIR}/invoke_bench.cpp ${PROJECT_SOURCE_DIR}/tests/shell/window/page_script.cpp)
 target_link_libraries(invoke_bench PRIVATE shell)

@@ -7,7 +7,7 @@
 //   burst       1,000 calls started at once: calls per second until the last one settled
 //   1 MiB       a call whose argument is a 1 MiB string (read by the handler), median of 20
 // Prints each number beside the floor and their ratio. Not a test: run by hand under a display,
-//   tests/shell/with_display.sh build/bench/invoke_bench
+//   tests/support/with_display.sh build/bench/invoke_bench
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -22,8 +22,8 @@
 #include "shell/application.h"
 #include "shell/context.h"
 #include "shell/main_thread.h"
-#include "shell/src/internal.h"
-#include "tests/shell/page_script.h"
+#include "window/channel_host.h"
+#include "tests/shell/window/page_script.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 
 #include "main/download_state.h"
 #include "main/update_commands.h"
-#include "tests/commands/base64_property.h"
+#include "tests/main/base64_property.h"
 
 namespace {
 

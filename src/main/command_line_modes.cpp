@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "url/signin_context.h"
+#include "store/signin_context.h"
 #include "url/write_fully.h"
 
 namespace vexlo {

@@ -6,7 +6,7 @@
 
 #include "signin/sign_out_everywhere.h"
 #include "url/result.h"
-#include "url/vault.h"
+#include "store/vault.h"
 
 namespace vexlo {
 

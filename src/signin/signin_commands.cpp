@@ -8,10 +8,10 @@
 #include "shell/runtime.h"
 #include "signin/shared_signin_switch.h"
 #include "signin/signin_log.h"
-#include "url/signin_context.h"
-#include "url/signin_dir.h"
-#include "url/signout_stamp.h"
-#include "url/vault.h"
+#include "store/signin_context.h"
+#include "store/signin_dir.h"
+#include "store/signout_stamp.h"
+#include "store/vault.h"
 
 namespace signin {
 namespace {

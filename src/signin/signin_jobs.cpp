@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "signin/signin_log.h"
-#include "url/shared_record.h"
-#include "url/signin_context.h"
+#include "store/shared_record.h"
+#include "store/signin_context.h"
 #include "url/unicode_text.h"
 
 namespace signin {

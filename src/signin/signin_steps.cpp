@@ -1,6 +1,6 @@
 #include "signin/signin_steps.h"
 
-#include "url/signout_stamp.h"
+#include "store/signout_stamp.h"
 
 namespace signin {
 

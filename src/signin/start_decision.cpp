@@ -2,9 +2,9 @@
 
 #include "signin/signin_log.h"
 #include "url/next_path.h"
-#include "url/shared_record.h"
-#include "url/signin_context.h"
-#include "url/signout_stamp.h"
+#include "store/shared_record.h"
+#include "store/signin_context.h"
+#include "store/signout_stamp.h"
 
 namespace signin {
 

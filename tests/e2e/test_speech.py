@@ -4,14 +4,12 @@ bridge's window messages, and the probe that is made once per process."""
 
 import os
 import shutil
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "commands"))
 
 from e2e_driver import Driver, read_records, recording_script  # noqa: E402
-from harness import Session  # noqa: E402
+from harness import Session
 
 START_TIMEOUT = 90
 SYSTEM_PATH = "/usr/bin:/bin"

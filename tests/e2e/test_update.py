@@ -8,16 +8,14 @@ import base64
 import math
 import os
 import stat
-import sys
 import tempfile
 import threading
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "commands"))
 
 from e2e_driver import Driver, read_records, recording_script  # noqa: E402
-from harness import Session  # noqa: E402
+from harness import Session
 
 START_TIMEOUT = 90
 EVENT = "vexlo://update-progress"

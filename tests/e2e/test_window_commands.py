@@ -3,14 +3,12 @@ page's own window, as the window manager sees it, and vexlo_open_window with its
 sizes and the access check that follows a window's label."""
 
 import os
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "commands"))
 
-from e2e_driver import Driver  # noqa: E402
-from harness import BUILTIN_PANEL_ADDRESS, Session  # noqa: E402
+from e2e_driver import Driver
+from harness import BUILTIN_PANEL_ADDRESS, Session
 
 START_TIMEOUT = 90
 # Big enough for the largest window the commands allow (7680 x 4320) and its frame.

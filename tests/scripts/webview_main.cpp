@@ -7,7 +7,7 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (!GTEST_FLAG_GET(list_tests)) {
     if (!gtk_init_check(&argc, &argv)) {
-      std::fprintf(stderr, "no display: run these tests through run_with_xvfb.sh\n");
+      std::fprintf(stderr, "no display: run these tests through tests/support/with_display.sh\n");
       return 1;
     }
   }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "test_process.h"
-#include "url/device_lock.h"
+#include "store/device_lock.h"
 
 namespace signin {
 namespace {

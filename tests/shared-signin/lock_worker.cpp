@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "url/device_lock.h"
+#include "store/device_lock.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Readable failure messages for records in the tests.
 #include <ostream>
 
-#include "url/shared_record.h"
+#include "store/shared_record.h"
 
 namespace signin {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "url/shared_record.h"
-#include "url/signout_stamp.h"
+#include "store/shared_record.h"
+#include "store/signout_stamp.h"
 #include "record_printer.h"
 
 namespace signin {

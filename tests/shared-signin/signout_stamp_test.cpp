@@ -7,7 +7,7 @@
 #include <string>
 
 #include "test_process.h"
-#include "url/signout_stamp.h"
+#include "store/signout_stamp.h"
 
 namespace signin {
 namespace {

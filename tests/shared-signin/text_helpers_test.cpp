@@ -9,7 +9,7 @@
 #include "build_settings.h"
 #include "url/language_tag.h"
 #include "url/next_path.h"
-#include "url/signin_dir.h"
+#include "store/signin_dir.h"
 #include "url/unicode_text.h"
 
 namespace signin {

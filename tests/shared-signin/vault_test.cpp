@@ -11,8 +11,8 @@
 
 #include "record_printer.h"
 #include "test_process.h"
-#include "url/signin_context.h"
-#include "url/vault.h"
+#include "store/signin_context.h"
+#include "store/vault.h"
 
 namespace signin {
 namespace {

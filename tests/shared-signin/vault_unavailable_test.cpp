@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "url/vault.h"
+#include "store/vault.h"
 
 namespace signin {
 namespace {

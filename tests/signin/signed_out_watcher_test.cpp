@@ -14,7 +14,7 @@
 
 #include "shell/result.h"
 #include "signin/signed_out_watcher.h"
-#include "url/signout_stamp.h"
+#include "store/signout_stamp.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "signin/outcome_word.h"
 #include "signin/sign_out_everywhere.h"
 #include "signin/signin_jobs.h"
-#include "url/shared_record.h"
+#include "store/shared_record.h"
 
 namespace {
 

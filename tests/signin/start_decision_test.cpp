@@ -8,7 +8,7 @@
 
 #include "fake_steps.h"
 #include "signin/start_decision.h"
-#include "url/shared_record.h"
+#include "store/shared_record.h"
 
 namespace {
 

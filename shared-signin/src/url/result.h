@@ -1,45 +1,6 @@
 #pragma once
-// Expected failures travel as values: the caller must look before it takes the value.
-#include <cassert>
-#include <utility>
-#include <variant>
+#include "base/result.h"
 
 namespace signin {
-
-template <typename T, typename E>
-class [[nodiscard]] Result {
- public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
-  Result(E error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
-
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-
-  T& value() & { assert(ok()); return std::get<0>(v_); }
-  const T& value() const& { assert(ok()); return std::get<0>(v_); }
-  T&& value() && { assert(ok()); return std::get<0>(std::move(v_)); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-
-  const E& error() const { assert(!ok()); return std::get<1>(v_); }
-
- private:
-  std::variant<T, E> v_;
-};
-
-template <typename E>
-class [[nodiscard]] Result<void, E> {
- public:
-  Result() = default;
-  Result(E error) : error_(std::move(error)), ok_(false) {}  // NOLINT
-
-  bool ok() const { return ok_; }
-  explicit operator bool() const { return ok_; }
-  const E& error() const { assert(!ok_); return error_; }
-
- private:
-  E error_{};
-  bool ok_ = true;
-};
-
+using base::Result;
 }  // namespace signin

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "url/next_path.h"
-#include "url/shared_record.h"
+#include "store/shared_record.h"
 
 namespace signin_fuzz {
 

@@ -1,0 +1,484 @@
+// The shell's own page commands: app, event, window and webview getters, and the families this
+// shell does not offer.
+#include "channel/core_commands.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "channel/arg_errors.h"
+#include "window/glib_handles.h"
+#include "channel/events.h"
+#include "channel/command_route.h"
+
+namespace shell::detail {
+namespace {
+
+// ---- helpers
+
+void answer(ShellCall& call, const Json& value) { call.invoke.resolver.resolve(value); }
+
+// The window a getter asks about: the one named by the optional `label` argument, else the
+// calling one. Rejects and answers null when there is none.
+GtkWindow* target_window(ShellCall& call, std::optional<Window>* out = nullptr) {
+  auto label = call.invoke.args.optional_string("label");
+  if (!label) {
+    call.invoke.resolver.reject(label.error());
+    return nullptr;
+  }
+  std::optional<Window> window;
+  if (label->has_value() && **label != call.invoke.window.label())
+    window = call.core.handle().find_window(**label);
+  else
+    window = call.invoke.window;
+  GtkWindow* native = window ? native_window(*window) : nullptr;
+  if (!native) {
+    call.invoke.resolver.reject("window not found");
+    return nullptr;
+  }
+  if (out) *out = std::move(window);
+  return native;
+}
+
+WebKitWebView* target_webview(ShellCall& call) {
+  std::optional<Window> window;
+  if (!target_window(call, &window)) return nullptr;
+  WebKitWebView* view = native_webview(*window);
+  if (!view) call.invoke.resolver.reject("webview not found");
+  return view;
+}
+
+int scale_of(GtkWindow* window) { return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window))); }
+
+Json physical_size(double width, double height) {
+  return Json{{"width", static_cast<std::int64_t>(std::lround(width))},
+              {"height", static_cast<std::int64_t>(std::lround(height))}};
+}
+Json physical_position(double x, double y) {
+  return Json{{"x", static_cast<std::int64_t>(std::lround(x))}, {"y", static_cast<std::int64_t>(std::lround(y))}};
+}
+
+GdkWindowState gdk_state(GtkWindow* window) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  return gdk ? gdk_window_get_state(gdk) : static_cast<GdkWindowState>(0);
+}
+
+Json monitor_json(GdkMonitor* monitor) {
+  if (!monitor) return Json();
+  const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+  GdkRectangle geometry{};
+  GdkRectangle work{};
+  gdk_monitor_get_geometry(monitor, &geometry);
+  gdk_monitor_get_workarea(monitor, &work);
+  const char* model = gdk_monitor_get_model(monitor);
+  return Json{
+      {"name", model ? Json(std::string(model)) : Json()},
+      {"size", physical_size(geometry.width * scale, geometry.height * scale)},
+      {"position", physical_position(geometry.x * scale, geometry.y * scale)},
+      {"workArea",
+       {{"size", physical_size(work.width * scale, work.height * scale)},
+        {"position", physical_position(work.x * scale, work.y * scale)}}},
+      {"scaleFactor", static_cast<double>(scale)},
+  };
+}
+
+GdkDisplay* display_of(GtkWindow* window) { return gtk_widget_get_display(GTK_WIDGET(window)); }
+
+// The colour scheme of the desktop settings portal: true for dark, false for light, none when it
+// states no preference or cannot be asked. The call does not start a portal that is not running.
+std::optional<bool> portal_prefers_dark() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!address || !*address) return std::nullopt;  // never let GLib autolaunch a bus for this
+  GError* raw_error = nullptr;
+  auto bus = ObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
+  GErrorPtr bus_error(raw_error);
+  if (!bus) return std::nullopt;
+  raw_error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus.get(), "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+      "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, &raw_error);
+  GErrorPtr call_error(raw_error);
+  if (!reply) return std::nullopt;
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  g_variant_unref(reply);
+  // Older portals wrap the value once more.
+  while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
+    GVariant* inner = g_variant_get_variant(value);
+    g_variant_unref(value);
+    value = inner;
+  }
+  std::optional<bool> out;
+  if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
+    const guint32 scheme = g_variant_get_uint32(value);
+    if (scheme == 1) out = true;
+    if (scheme == 2) out = false;
+  }
+  if (value) g_variant_unref(value);
+  return out;
+}
+
+bool gtk_prefers_dark(GtkWindow* window) {
+  GtkSettings* settings = gtk_settings_get_for_screen(gtk_widget_get_screen(GTK_WIDGET(window)));
+  if (!settings) return false;
+  gboolean prefer_dark = FALSE;
+  char* theme = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme, nullptr);
+  GCharPtr theme_handle(theme);
+  if (prefer_dark) return true;
+  if (!theme) return false;
+  GCharPtr lower(g_ascii_strdown(theme, -1));
+  const std::string_view name(lower.get());
+  return name.size() >= 5 && (name.substr(name.size() - 5) == "-dark" || name.substr(name.size() - 5) == ":dark");
+}
+
+// ---- app
+
+void app_name(ShellCall& c) { answer(c, c.core.context().package_info.name); }
+void app_version(ShellCall& c) { answer(c, c.core.context().package_info.version.to_string()); }
+void app_identifier(ShellCall& c) { answer(c, c.core.context().config.identifier); }
+void app_shell_version(ShellCall& c) { answer(c, std::string(kShellVersion)); }
+void answer_null(ShellCall& c) { answer(c, Json()); }
+void answer_true(ShellCall& c) { answer(c, true); }
+
+// ---- window getters
+
+template <bool (*Get)(GtkWindow*)>
+void window_flag(ShellCall& c) {
+  if (GtkWindow* w = target_window(c)) answer(c, Get(w));
+}
+
+bool get_maximized(GtkWindow* w) { return gtk_window_is_maximized(w); }
+bool get_fullscreen(GtkWindow* w) { return (gdk_state(w) & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+bool get_minimized(GtkWindow* w) { return (gdk_state(w) & GDK_WINDOW_STATE_ICONIFIED) != 0; }
+bool get_always_on_top(GtkWindow* w) { return (gdk_state(w) & GDK_WINDOW_STATE_ABOVE) != 0; }
+bool get_decorated(GtkWindow* w) { return gtk_window_get_decorated(w); }
+bool get_visible(GtkWindow* w) { return gtk_widget_get_visible(GTK_WIDGET(w)); }
+bool get_focused(GtkWindow* w) { return gtk_window_is_active(w); }
+bool get_resizable(GtkWindow* w) { return gtk_window_get_resizable(w); }
+bool get_closable(GtkWindow* w) { return gtk_window_get_deletable(w); }
+// GTK has no switch of its own for these: a window can be maximized when it can be resized, and
+// every window can be minimized.
+bool get_maximizable(GtkWindow* w) { return gtk_window_get_resizable(w); }
+bool get_minimizable(GtkWindow*) { return true; }
+bool get_enabled(GtkWindow* w) { return gtk_widget_get_sensitive(GTK_WIDGET(w)); }
+
+void window_title(ShellCall& c) {
+  if (GtkWindow* w = target_window(c)) {
+    const char* title = gtk_window_get_title(w);
+    answer(c, std::string(title ? title : ""));
+  }
+}
+
+void window_inner_size(ShellCall& c) {
+  if (GtkWindow* w = target_window(c)) {
+    int width = 0, height = 0;
+    gtk_window_get_size(w, &width, &height);
+    const int s = scale_of(w);
+    answer(c, physical_size(width * s, height * s));
+  }
+}
+
+void window_outer_size(ShellCall& c) {
+  if (GtkWindow* w = target_window(c)) {
+    const int s = scale_of(w);
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
+    if (gdk) {
+      GdkRectangle frame{};
+      gdk_window_get_frame_extents(gdk, &frame);
+      answer(c, physical_size(frame.width * s, frame.height * s));
+      return;
+    }
+    int width = 0, height = 0;
+    gtk_window_get_size(w, &width, &height);
+    answer(c, physical_size(width * s, height * s));
+  }
+}
+
+void window_inner_position(ShellCall& c) {
+  if (GtkWindow* w = target_window(c)) {
+    const int s = scale_of(w);
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
+    int x = 0, y = 0;
+    if (gdk) gdk_window_get_origin(gdk, &x, &y);
+    else gtk_window_get_position(w, &x, &y);
+    answer(c, physical_position(x * s, y * s));
+  }
+}
+
+void window_outer_position(ShellCall& c) {
+  if (GtkWindow* w = target_window(c)) {
+    const int s = scale_of(w);
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
+    if (gdk) {
+      GdkRectangle frame{};
+      gdk_window_get_frame_extents(gdk, &frame);
+      answer(c, physical_position(frame.x * s, frame.y * s));
+      return;
+    }
+    int x = 0, y = 0;
+    gtk_window_get_position(w, &x, &y);
+    answer(c, physical_position(x * s, y * s));
+  }
+}
+
+void window_scale_factor(ShellCall& c) {
+  if (GtkWindow* w = target_window(c)) answer(c, static_cast<double>(scale_of(w)));
+}
+
+void window_theme(ShellCall& c) {
+  if (GtkWindow* w = target_window(c)) {
+    const bool dark = portal_prefers_dark().value_or(gtk_prefers_dark(w));
+    answer(c, dark ? "dark" : "light");
+  }
+}
+
+void window_current_monitor(ShellCall& c) {
+  if (GtkWindow* w = target_window(c)) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
+    answer(c, gdk ? monitor_json(gdk_display_get_monitor_at_window(display_of(w), gdk)) : Json());
+  }
+}
+
+void window_primary_monitor(ShellCall& c) {
+  if (GtkWindow* w = target_window(c)) answer(c, monitor_json(gdk_display_get_primary_monitor(display_of(w))));
+}
+
+void window_available_monitors(ShellCall& c) {
+  if (GtkWindow* w = target_window(c)) {
+    GdkDisplay* display = display_of(w);
+    Json list = Json::array();
+    const int n = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < n; ++i) list.push_back(monitor_json(gdk_display_get_monitor(display, i)));
+    answer(c, list);
+  }
+}
+
+// {x, y} in physical pixels: the monitor whose physical rectangle holds the point, or null.
+void window_monitor_from_point(ShellCall& c) {
+  auto x = c.invoke.args.optional_f64("x");
+  if (!x) return c.invoke.resolver.reject(x.error());
+  if (!x->has_value()) return c.invoke.resolver.reject(missing_key_text(c.invoke.command, "x"));
+  auto y = c.invoke.args.optional_f64("y");
+  if (!y) return c.invoke.resolver.reject(y.error());
+  if (!y->has_value()) return c.invoke.resolver.reject(missing_key_text(c.invoke.command, "y"));
+  GtkWindow* w = target_window(c);
+  if (!w) return;
+  GdkDisplay* display = display_of(w);
+  const int n = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < n; ++i) {
+    GdkMonitor* m = gdk_display_get_monitor(display, i);
+    GdkRectangle g{};
+    gdk_monitor_get_geometry(m, &g);
+    const double s = std::max(1, gdk_monitor_get_scale_factor(m));
+    if (**x >= g.x * s && **x < (g.x + g.width) * s && **y >= g.y * s && **y < (g.y + g.height) * s)
+      return answer(c, monitor_json(m));
+  }
+  answer(c, Json());
+}
+
+void window_cursor_position(ShellCall& c) {
+  if (GtkWindow* w = target_window(c)) {
+    GdkSeat* seat = gdk_display_get_default_seat(display_of(w));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return c.invoke.resolver.reject("no pointer device");
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    const int s = scale_of(w);
+    answer(c, Json{{"x", static_cast<double>(x * s)}, {"y", static_cast<double>(y * s)}});
+  }
+}
+
+void window_get_all_windows(ShellCall& c) {
+  Json labels = Json::array();
+  for (auto& [window, view] : c.core.all_webviews()) {
+    const std::string& label = window.label();
+    if (std::find(labels.begin(), labels.end(), Json(label)) == labels.end()) labels.push_back(label);
+  }
+  answer(c, labels);
+}
+
+void window_toggle_maximize(ShellCall& c) {
+  if (GtkWindow* w = target_window(c)) {
+    if (gtk_window_get_resizable(w)) {
+      if (gtk_window_is_maximized(w)) gtk_window_unmaximize(w);
+      else gtk_window_maximize(w);
+    }
+    answer(c, Json());
+  }
+}
+
+// ---- webview getters
+
+void webview_get_all(ShellCall& c) {
+  Json list = Json::array();
+  for (auto& [window, view] : c.core.all_webviews())
+    list.push_back(Json{{"label", window.label()}, {"windowLabel", window.label()}});
+  answer(c, list);
+}
+
+void webview_position(ShellCall& c) {
+  WebKitWebView* view = target_webview(c);
+  if (!view) return;
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  int x = 0, y = 0;
+  if (top && top != GTK_WIDGET(view)) gtk_widget_translate_coordinates(GTK_WIDGET(view), top, 0, 0, &x, &y);
+  const int s = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(view)));
+  answer(c, physical_position(x * s, y * s));
+}
+
+void webview_size(ShellCall& c) {
+  WebKitWebView* view = target_webview(c);
+  if (!view) return;
+  const int s = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(view)));
+  answer(c, physical_size(gtk_widget_get_allocated_width(GTK_WIDGET(view)) * s,
+                          gtk_widget_get_allocated_height(GTK_WIDGET(view)) * s));
+}
+
+// Opens or closes the inspector, but only where the window layer turned developer extras on: a
+// page must not be able to open the inspector of a build that does not offer it.
+void webview_toggle_devtools(ShellCall& c) {
+  WebKitWebView* view = target_webview(c);
+  if (!view) return;
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  if (settings && webkit_settings_get_enable_developer_extras(settings)) {
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
+    if (inspector) {
+      if (webkit_web_inspector_get_web_view(inspector)) webkit_web_inspector_close(inspector);
+      else webkit_web_inspector_show(inspector);
+    }
+  }
+  answer(c, Json());
+}
+
+// ---- families this shell does not offer
+
+void unsupported_family(ShellCall& c) {
+  std::string_view name = c.invoke.command;
+  name.remove_prefix(kPluginPrefix.size());
+  const std::string family(name.substr(0, name.find('|')));
+  c.invoke.resolver.reject("the " + family + " API is not supported by this shell");
+}
+
+
+// Every row, sorted by name (checked below), so that lookups can bisect.
+constexpr std::array kCommands = {
+    ShellCommand{"plugin:app|bundle_type", answer_null},
+    ShellCommand{"plugin:app|identifier", app_identifier},
+    ShellCommand{"plugin:app|name", app_name},
+    ShellCommand{"plugin:app|register_listener", answer_null},
+    ShellCommand{"plugin:app|remove_listener", answer_null},
+    ShellCommand{"plugin:app|shell_version", app_shell_version},
+    ShellCommand{"plugin:app|supports_multiple_windows", answer_true},
+    ShellCommand{"plugin:app|version", app_version},
+    ShellCommand{"plugin:event|emit", event_emit},
+    ShellCommand{"plugin:event|emit_to", event_emit_to},
+    ShellCommand{"plugin:event|listen", event_listen},
+    ShellCommand{"plugin:event|unlisten", event_unlisten},
+    ShellCommand{"plugin:image|from_bytes", unsupported_family},
+    ShellCommand{"plugin:image|from_path", unsupported_family},
+    ShellCommand{"plugin:image|new", unsupported_family},
+    ShellCommand{"plugin:image|rgba", unsupported_family},
+    ShellCommand{"plugin:image|size", unsupported_family},
+    ShellCommand{"plugin:menu|append", unsupported_family},
+    ShellCommand{"plugin:menu|create_default", unsupported_family},
+    ShellCommand{"plugin:menu|get", unsupported_family},
+    ShellCommand{"plugin:menu|insert", unsupported_family},
+    ShellCommand{"plugin:menu|is_checked", unsupported_family},
+    ShellCommand{"plugin:menu|is_enabled", unsupported_family},
+    ShellCommand{"plugin:menu|items", unsupported_family},
+    ShellCommand{"plugin:menu|new", unsupported_family},
+    ShellCommand{"plugin:menu|popup", unsupported_family},
+    ShellCommand{"plugin:menu|prepend", unsupported_family},
+    ShellCommand{"plugin:menu|remove", unsupported_family},
+    ShellCommand{"plugin:menu|remove_at", unsupported_family},
+    ShellCommand{"plugin:menu|set_accelerator", unsupported_family},
+    ShellCommand{"plugin:menu|set_as_app_menu", unsupported_family},
+    ShellCommand{"plugin:menu|set_as_help_menu_for_nsapp", unsupported_family},
+    ShellCommand{"plugin:menu|set_as_window_menu", unsupported_family},
+    ShellCommand{"plugin:menu|set_as_windows_menu_for_nsapp", unsupported_family},
+    ShellCommand{"plugin:menu|set_checked", unsupported_family},
+    ShellCommand{"plugin:menu|set_enabled", unsupported_family},
+    ShellCommand{"plugin:menu|set_icon", unsupported_family},
+    ShellCommand{"plugin:menu|set_text", unsupported_family},
+    ShellCommand{"plugin:menu|text", unsupported_family},
+    ShellCommand{"plugin:path|basename", unsupported_family},
+    ShellCommand{"plugin:path|dirname", unsupported_family},
+    ShellCommand{"plugin:path|extname", unsupported_family},
+    ShellCommand{"plugin:path|is_absolute", unsupported_family},
+    ShellCommand{"plugin:path|join", unsupported_family},
+    ShellCommand{"plugin:path|normalize", unsupported_family},
+    ShellCommand{"plugin:path|resolve", unsupported_family},
+    ShellCommand{"plugin:path|resolve_directory", unsupported_family},
+    ShellCommand{"plugin:resources|close", unsupported_family},
+    ShellCommand{"plugin:tray|get_by_id", unsupported_family},
+    ShellCommand{"plugin:tray|new", unsupported_family},
+    ShellCommand{"plugin:tray|remove_by_id", unsupported_family},
+    ShellCommand{"plugin:tray|set_icon", unsupported_family},
+    ShellCommand{"plugin:tray|set_icon_as_template", unsupported_family},
+    ShellCommand{"plugin:tray|set_icon_with_as_template", unsupported_family},
+    ShellCommand{"plugin:tray|set_menu", unsupported_family},
+    ShellCommand{"plugin:tray|set_show_menu_on_left_click", unsupported_family},
+    ShellCommand{"plugin:tray|set_temp_dir_path", unsupported_family},
+    ShellCommand{"plugin:tray|set_title", unsupported_family},
+    ShellCommand{"plugin:tray|set_tooltip", unsupported_family},
+    ShellCommand{"plugin:tray|set_visible", unsupported_family},
+    ShellCommand{"plugin:webview|get_all_webviews", webview_get_all},
+    ShellCommand{"plugin:webview|internal_toggle_devtools", webview_toggle_devtools},
+    ShellCommand{"plugin:webview|webview_position", webview_position},
+    ShellCommand{"plugin:webview|webview_size", webview_size},
+    ShellCommand{"plugin:window|activity_name", answer_null},
+    ShellCommand{"plugin:window|available_monitors", window_available_monitors},
+    ShellCommand{"plugin:window|current_monitor", window_current_monitor},
+    ShellCommand{"plugin:window|cursor_position", window_cursor_position},
+    ShellCommand{"plugin:window|get_all_windows", window_get_all_windows},
+    ShellCommand{"plugin:window|inner_position", window_inner_position},
+    ShellCommand{"plugin:window|inner_size", window_inner_size},
+    ShellCommand{"plugin:window|internal_toggle_maximize", window_toggle_maximize},
+    ShellCommand{"plugin:window|is_always_on_top", window_flag<get_always_on_top>},
+    ShellCommand{"plugin:window|is_closable", window_flag<get_closable>},
+    ShellCommand{"plugin:window|is_decorated", window_flag<get_decorated>},
+    ShellCommand{"plugin:window|is_enabled", window_flag<get_enabled>},
+    ShellCommand{"plugin:window|is_focused", window_flag<get_focused>},
+    ShellCommand{"plugin:window|is_fullscreen", window_flag<get_fullscreen>},
+    ShellCommand{"plugin:window|is_maximizable", window_flag<get_maximizable>},
+    ShellCommand{"plugin:window|is_maximized", window_flag<get_maximized>},
+    ShellCommand{"plugin:window|is_minimizable", window_flag<get_minimizable>},
+    ShellCommand{"plugin:window|is_minimized", window_flag<get_minimized>},
+    ShellCommand{"plugin:window|is_resizable", window_flag<get_resizable>},
+    ShellCommand{"plugin:window|is_visible", window_flag<get_visible>},
+    ShellCommand{"plugin:window|monitor_from_point", window_monitor_from_point},
+    ShellCommand{"plugin:window|outer_position", window_outer_position},
+    ShellCommand{"plugin:window|outer_size", window_outer_size},
+    ShellCommand{"plugin:window|primary_monitor", window_primary_monitor},
+    ShellCommand{"plugin:window|scale_factor", window_scale_factor},
+    ShellCommand{"plugin:window|scene_identifier", answer_null},
+    ShellCommand{"plugin:window|theme", window_theme},
+    ShellCommand{"plugin:window|title", window_title},
+};
+
+constexpr bool sorted_and_unique() {
+  for (std::size_t i = 1; i < kCommands.size(); ++i)
+    if (!(kCommands[i - 1].name < kCommands[i].name)) return false;
+  return true;
+}
+static_assert(sorted_and_unique(), "shell command rows must be sorted by name, each name once");
+
+}  // namespace
+
+std::span<const ShellCommand> shell_commands() { return kCommands; }
+
+const ShellCommand* find_shell_command(std::string_view name) {
+  auto it = std::lower_bound(kCommands.begin(), kCommands.end(), name,
+                             [](const ShellCommand& row, std::string_view n) { return row.name < n; });
+  return (it != kCommands.end() && it->name == name) ? &*it : nullptr;
+}
+
+}  // namespace shell::detail

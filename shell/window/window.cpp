@@ -1,0 +1,540 @@
+#include "shell/window.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <tuple>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "shell/application.h"
+#include "shell/main_thread.h"
+#include "window/application_core.h"
+#include "window/event_loop.h"
+#include "window/glib_handles.h"
+#include "window/channel_host.h"
+#include "window/window_core.h"
+
+// Last: Xlib's macros (None, Status, True ...) must not reach the declarations above.
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+namespace shell {
+namespace detail {
+
+void WindowCore::add_listener(std::function<void(const WindowEvent&)> fn) {
+  if (!fn) return;
+  std::lock_guard lock(listeners_mutex_);
+  listeners_.push_back(std::make_shared<std::function<void(const WindowEvent&)>>(std::move(fn)));
+}
+
+void WindowCore::emit(WindowEventKind kind) {
+  std::vector<std::shared_ptr<std::function<void(const WindowEvent&)>>> listeners;
+  {
+    std::lock_guard lock(listeners_mutex_);
+    listeners = listeners_;
+  }
+  const WindowEvent event{kind};
+  for (const auto& listener : listeners) {
+    try {
+      (*listener)(event);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "shell: a window event handler of `%s` failed: %s\n", label.c_str(), e.what());
+    } catch (...) {
+      std::fprintf(stderr, "shell: a window event handler of `%s` failed\n", label.c_str());
+    }
+  }
+}
+
+namespace {
+
+constexpr const char* kCoreKey = "shell-window-core";
+// How long a main-thread caller of clear_all_browsing_data lets the loop run for the answer, and
+// how long a worker waits for it.
+constexpr std::chrono::seconds kClearWaitOnMain{5};
+constexpr std::chrono::seconds kClearWaitOnWorker{15};
+
+Error gone(const WindowCore& core) { return Error{"window `" + core.label + "` is gone"}; }
+
+// The signal handlers get the core as a bare pointer: the window itself holds a reference to it
+// (object data, released only when the window is finalized, after its handlers are gone).
+WindowCore* core_of(gpointer data) { return static_cast<WindowCore*>(data); }
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  core_of(data)->emit(WindowEventKind::Closing);
+  return FALSE;
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  core_of(data)->emit(WindowEventKind::Focused);
+  return FALSE;
+}
+
+gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+  core_of(data)->emit(WindowEventKind::Unfocused);
+  return FALSE;
+}
+
+// The size centring places, frame included, when it can be measured: the window is mapped,
+// neither maximized nor fullscreen, and no requested size is still pending. The window's size is
+// the server's, not GTK's: GTK's lags while a state change is under way (the configure event of
+// an unmaximize still queued), and the frame, which the server reports, would not match it.
+struct Outer {
+  int width = 0, height = 0;
+  std::pair<int, int> frame_extra;
+};
+
+std::optional<Outer> measured_outer(const WindowCore& c) {
+  GtkWidget* widget = GTK_WIDGET(c.window);
+  GdkWindow* native = gtk_widget_get_window(widget);
+  const auto frameless_states = GdkWindowState(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN);
+  if (!native || !gtk_widget_get_mapped(widget) || (gdk_window_get_state(native) & frameless_states) ||
+      c.requested_size) {
+    return std::nullopt;
+  }
+  int width = 0, height = 0;
+  gtk_window_get_size(c.window, &width, &height);
+  // What GTK leaves out of its size (the shadows it draws itself), kept when the server's size
+  // stands in for GTK's own.
+  const int shadow_width = gdk_window_get_width(native) - width;
+  const int shadow_height = gdk_window_get_height(native) - height;
+  int server_width = 0, server_height = 0;
+  gdk_window_get_geometry(native, nullptr, nullptr, &server_width, &server_height);
+  width = server_width - shadow_width;
+  height = server_height - shadow_height;
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(native, &frame);
+  Outer outer{width, height, {std::max(0, frame.width - width), std::max(0, frame.height - height)}};
+  if (gtk_window_get_decorated(c.window)) {
+    outer.width += outer.frame_extra.first;
+    outer.height += outer.frame_extra.second;
+  }
+  return outer;
+}
+
+bool center_on_monitor(WindowCore& c) {
+  GtkWidget* widget = GTK_WIDGET(c.window);
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkWindow* native = gtk_widget_get_window(widget);
+  GdkMonitor* monitor = native ? gdk_display_get_monitor_at_window(display, native) : nullptr;
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return false;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  // The window manager places the frame, so centre the frame, decorations included. Where it
+  // cannot be measured, guess from what was seen last and centre again once the frame settles.
+  const std::optional<Outer> measured = measured_outer(c);
+  c.center_pending = !measured;
+  c.centred_outer.reset();
+  int width = 0, height = 0;
+  if (measured) {
+    c.frame_extra = measured->frame_extra;
+    width = measured->width;
+    height = measured->height;
+    c.centred_outer = std::pair(width, height);
+  } else {
+    gtk_window_get_size(c.window, &width, &height);
+    if (c.requested_size) std::tie(width, height) = *c.requested_size;
+    if (gtk_window_get_decorated(c.window)) {
+      width += c.frame_extra.first;
+      height += c.frame_extra.second;
+    }
+  }
+  gtk_window_move(c.window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  return true;
+}
+
+// How long and how many times one centring follows a frame that changed after it was measured:
+// long enough for a window manager to finish a state change, short enough not to chase a window
+// the user moves or resizes.
+constexpr auto kRecentreWindow = std::chrono::seconds(2);
+constexpr int kRecentreBudget = 3;
+
+// Main thread. Centres again when a centring was made for a frame that has changed since: a
+// state change the window manager had not finished when the centring measured. Configure events
+// queued before the change can still show the old frame, so a match alone does not end the watch.
+void recheck_centring(WindowCore& c) {
+  if (c.center_pending) {
+    center_on_monitor(c);
+    return;
+  }
+  if (!c.centred_outer) return;
+  if (std::chrono::steady_clock::now() >= c.recentre_until || c.recentre_budget <= 0) {
+    c.centred_outer.reset();
+    return;
+  }
+  const std::optional<Outer> now = measured_outer(c);
+  if (now && std::pair(now->width, now->height) != *c.centred_outer) {
+    --c.recentre_budget;
+    center_on_monitor(c);
+  }
+}
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+  WindowCore* core = core_of(data);
+  const bool moved = !core->configured || event->x != core->x || event->y != core->y;
+  const bool resized = !core->configured || event->width != core->width || event->height != core->height;
+  core->configured = true;
+  core->x = event->x;
+  core->y = event->y;
+  core->width = event->width;
+  core->height = event->height;
+  if (core->requested_size && std::pair(event->width, event->height) == *core->requested_size) {
+    core->requested_size.reset();
+  }
+  if (core->window) recheck_centring(*core);
+  if (moved) core->emit(WindowEventKind::Moved);
+  if (resized) core->emit(WindowEventKind::Resized);
+  return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  WindowCore* core = core_of(data);
+  core->window = nullptr;
+  core->webview = nullptr;
+  const std::size_t remaining = core->app->remove_window(core);
+  core->emit(WindowEventKind::Destroyed);
+  // A normal close of the last window ends the program with success.
+  if (remaining == 0) quit_main_loop_now(0);
+}
+
+bool valid_size(const LogicalSize& size) {
+  return std::isfinite(size.width) && std::isfinite(size.height) && size.width >= 1 && size.height >= 1 &&
+         size.width <= 1e6 && size.height <= 1e6;
+}
+
+int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
+
+std::string page_address(const std::variant<ExternalPage, AppPage>& page) {
+  if (const auto* external = std::get_if<ExternalPage>(&page)) return external->url;
+  std::string path = std::get<AppPage>(page).path;
+  while (!path.empty() && path.front() == '/') path.erase(path.begin());
+  return std::string(kAppScheme) + "://localhost/" + path;
+}
+
+void add_script(WebKitUserContentManager* manager, const std::string& source, WebKitUserContentInjectedFrames frames) {
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                    nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+guint32 present_time(GtkWindow* window) {
+#ifdef GDK_WINDOWING_X11
+  // Window managers refuse to raise a window for a request without a real timestamp (focus-stealing
+  // prevention), and outside an input event GTK has none to give.
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+  if (native && GDK_IS_X11_WINDOW(native)) return gdk_x11_get_server_time(native);
+#else
+  (void)window;
+#endif
+  return GDK_CURRENT_TIME;
+}
+
+// Runs `op` on the main thread with the window's core, unless the window is gone.
+template <typename T, typename F>
+Result<T> on_window(const std::shared_ptr<WindowCore>& core, F op) {
+  auto answer = run_on_main([core, op = std::move(op)]() -> Result<T> {
+    if (!core->window) return gone(*core);
+    return op(*core);
+  });
+  if (!answer) return answer.error();
+  return std::move(answer).value();
+}
+
+struct ClearWait {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;
+  std::optional<std::string> failure;
+
+  void finish(std::optional<std::string> why) {
+    {
+      std::lock_guard lock(mutex);
+      done = true;
+      failure = std::move(why);
+    }
+    cv.notify_all();
+  }
+  bool is_done() {
+    std::lock_guard lock(mutex);
+    return done;
+  }
+  Result<void> outcome() {
+    std::lock_guard lock(mutex);
+    if (!done) return Error{"clearing the website data did not finish in time"};
+    if (failure) return Error{*failure};
+    return {};
+  }
+};
+
+void on_cleared(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::shared_ptr<ClearWait>> wait(static_cast<std::shared_ptr<ClearWait>*>(data));
+  GError* raw = nullptr;
+  const gboolean ok = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &raw);
+  GErrorPtr error(raw);
+  if (ok) {
+    (*wait)->finish(std::nullopt);
+  } else {
+    (*wait)->finish(std::string("cannot clear the website data: ") + (error ? error->message : "unknown error"));
+  }
+}
+
+// Main thread.
+void start_clear(WebKitWebView* view, const std::shared_ptr<ClearWait>& wait) {
+  WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view));
+  webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, on_cleared,
+                                    new std::shared_ptr<ClearWait>(wait));
+}
+
+// Main thread. Lets the loop run until the clear answers, or the time is up.
+void iterate_until_cleared(ClearWait& wait) {
+  bool expired = false;
+  const guint timer = g_timeout_add(
+      static_cast<guint>(std::chrono::duration_cast<std::chrono::milliseconds>(kClearWaitOnMain).count()),
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &expired);
+  while (!wait.is_done() && !expired) g_main_context_iteration(nullptr, TRUE);
+  if (!expired) g_source_remove(timer);
+}
+
+}  // namespace
+
+Result<Window> create_window(ApplicationCoreImpl& app, WindowOptions options) {
+  if (options.label.empty()) return Error{"a window needs a label"};
+  if (app.find_window(options.label)) return Error{"a window with label `" + options.label + "` already exists"};
+  if (!app.web_context()) return Error{"the application is not started"};
+  if (!valid_size(options.inner_size) || (options.min_inner_size && !valid_size(*options.min_inner_size))) {
+    return Error{"invalid size for window `" + options.label + "`"};
+  }
+
+  auto content = ObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  // The global API goes into every frame, so that an embedded frame meets the access check rather
+  // than a missing function; the program's own scripts see the top frame only.
+  for (const auto& script : app.context().global_api_scripts) {
+    add_script(content.get(), script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  }
+  for (const auto& script : options.init_scripts) add_script(content.get(), script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
+                                            "user-content-manager", content.get(), nullptr));
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(widget);
+  gtk_window_set_title(window, options.title.c_str());
+
+  LogicalSize inner = options.inner_size;
+  if (options.min_inner_size) {
+    inner.width = std::max(inner.width, options.min_inner_size->width);
+    inner.height = std::max(inner.height, options.min_inner_size->height);
+    GdkGeometry geometry{};
+    geometry.min_width = pixels(options.min_inner_size->width);
+    geometry.min_height = pixels(options.min_inner_size->height);
+    gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_default_size(window, pixels(inner.width), pixels(inner.height));
+  gtk_container_add(GTK_CONTAINER(widget), view);
+  gtk_widget_show(view);
+
+  auto core = std::make_shared<WindowCore>(options.label, app.shared_from_this());
+  core->window = window;
+  core->webview = WEBKIT_WEB_VIEW(view);
+  core->min_inner = options.min_inner_size;
+  g_object_set_data_full(G_OBJECT(widget), kCoreKey, new std::shared_ptr<WindowCore>(core),
+                         [](gpointer p) { delete static_cast<std::shared_ptr<WindowCore>*>(p); });
+  g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), core.get());
+  g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), core.get());
+  g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out), core.get());
+  g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), core.get());
+  g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), core.get());
+  app.add_window(core);
+
+  if (options.maximized) gtk_window_maximize(window);
+  gtk_window_set_focus_on_map(window, options.focused);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), page_address(options.page).c_str());
+  if (options.visible) {
+    if (options.focused) {
+      gtk_window_present(window);
+    } else {
+      gtk_widget_show(widget);
+    }
+  }
+  return Window(std::move(core));
+}
+
+void destroy_all_windows(ApplicationCoreImpl& app) {
+  for (const auto& core : app.windows()) {
+    if (core->window) gtk_widget_destroy(GTK_WIDGET(core->window));
+  }
+}
+
+GtkWindow* native_window(const Window& window) {
+  const auto& core = WindowAccess::core(window);
+  return core ? core->window : nullptr;
+}
+
+WebKitWebView* native_webview(const Window& window) {
+  const auto& core = WindowAccess::core(window);
+  return core ? core->webview : nullptr;
+}
+
+}  // namespace detail
+
+using detail::WindowCore;
+
+Window::Window(std::shared_ptr<detail::WindowCore> core) : core_(std::move(core)) {}
+
+const std::string& Window::label() const { return core_->label; }
+
+Result<void> Window::show() const {
+  return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
+    gtk_widget_show(GTK_WIDGET(c.window));
+    return {};
+  });
+}
+
+Result<void> Window::hide() const {
+  return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
+    gtk_widget_hide(GTK_WIDGET(c.window));
+    return {};
+  });
+}
+
+Result<void> Window::set_focus() const {
+  return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
+    gtk_window_present_with_time(c.window, detail::present_time(c.window));
+    return {};
+  });
+}
+
+Result<void> Window::close() const {
+  return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
+    // Closed here rather than through the window manager's delete request, which GTK delivers
+    // later: when close() returns, the window is gone.
+    c.emit(WindowEventKind::Closing);
+    if (c.window) gtk_widget_destroy(GTK_WIDGET(c.window));
+    return {};
+  });
+}
+
+Result<void> Window::set_size(LogicalSize inner) const {
+  if (!detail::valid_size(inner)) return Error{"invalid size for window `" + label() + "`"};
+  return detail::on_window<void>(core_, [inner](WindowCore& c) -> Result<void> {
+    LogicalSize size = inner;
+    if (c.min_inner) {
+      size.width = std::max(size.width, c.min_inner->width);
+      size.height = std::max(size.height, c.min_inner->height);
+    }
+    c.requested_size = std::pair(detail::pixels(size.width), detail::pixels(size.height));
+    gtk_window_resize(c.window, c.requested_size->first, c.requested_size->second);
+    return {};
+  });
+}
+
+Result<void> Window::unmaximize() const {
+  return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
+    gtk_window_unmaximize(c.window);
+    return {};
+  });
+}
+
+Result<void> Window::maximize() const {
+  return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
+    gtk_window_maximize(c.window);
+    return {};
+  });
+}
+
+Result<void> Window::set_fullscreen(bool on) const {
+  return detail::on_window<void>(core_, [on](WindowCore& c) -> Result<void> {
+    if (on) {
+      gtk_window_fullscreen(c.window);
+    } else {
+      gtk_window_unfullscreen(c.window);
+    }
+    return {};
+  });
+}
+
+Result<void> Window::set_decorations(bool on) const {
+  return detail::on_window<void>(core_, [on](WindowCore& c) -> Result<void> {
+    gtk_window_set_decorated(c.window, on);
+    return {};
+  });
+}
+
+Result<void> Window::center() const {
+  return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
+    c.recentre_budget = detail::kRecentreBudget;
+    c.recentre_until = std::chrono::steady_clock::now() + detail::kRecentreWindow;
+    if (!detail::center_on_monitor(c)) return Error{"no monitor to centre window `" + c.label + "` on"};
+    return {};
+  });
+}
+
+Result<std::string> Window::url() const {
+  return detail::on_window<std::string>(core_, [](WindowCore& c) -> Result<std::string> {
+    if (!c.webview) return detail::gone(c);
+    const char* uri = webkit_web_view_get_uri(c.webview);
+    return std::string(uri ? uri : "");
+  });
+}
+
+Result<void> Window::navigate(std::string_view url) const {
+  if (url.empty()) return Error{"cannot navigate to an empty address"};
+  return detail::on_window<void>(core_, [address = std::string(url)](WindowCore& c) -> Result<void> {
+    if (!c.webview) return detail::gone(c);
+    webkit_web_view_load_uri(c.webview, address.c_str());
+    return {};
+  });
+}
+
+Result<void> Window::clear_all_browsing_data() const {
+  auto wait = std::make_shared<detail::ClearWait>();
+  auto started = detail::on_window<void>(core_, [wait](WindowCore& c) -> Result<void> {
+    if (!c.webview) return detail::gone(c);
+    detail::start_clear(c.webview, wait);
+    return {};
+  });
+  if (!started) return started;
+  if (is_main_thread()) {
+    // The callback comes through the loop this thread runs: let it run until the answer is in, so
+    // that the caller's next step (usually a navigation) follows the clear.
+    detail::iterate_until_cleared(*wait);
+  } else {
+    std::unique_lock lock(wait->mutex);
+    wait->cv.wait_for(lock, detail::kClearWaitOnWorker, [&] { return wait->done; });
+  }
+  return wait->outcome();
+}
+
+Result<void> Window::with_native_view(std::function<void(WebKitWebView*)> fn) const {
+  if (!fn) return {};
+  return detail::on_window<void>(core_, [fn = std::move(fn)](WindowCore& c) -> Result<void> {
+    if (!c.webview) return detail::gone(c);
+    fn(c.webview);
+    return {};
+  });
+}
+
+void Window::watch_events(std::function<void(const WindowEvent&)> fn) const {
+  core_->add_listener(std::move(fn));
+}
+
+ApplicationHandle Window::application() const { return ApplicationHandle(core_->app); }
+
+}  // namespace shell
