@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "main/download_state.h"
+#include "main/chunk_decoder.h"
 #include "main/update_commands.h"
 #include "tests/main/base64_property.h"
 

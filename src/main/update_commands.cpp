@@ -4,126 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <system_error>
-#include <thread>
 
-#include "main/fatal.h"
-#include "main/speech_commands.h"
+#include "main/child_process.h"
+#include "main/chunk_decoder.h"
+#include "main/delayed_exit.h"
+#include "main/installer_start.h"
+#include "main/lossy_utf8.h"
+#include "main/private_folder.h"
 
 namespace vexlo {
 
 namespace {
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() { reset(); }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = other.release();
-    }
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
-UpdateError os_error(int error_number) { return {UpdateErrorKind::Os, os_error_text(error_number)}; }
-
-std::string display_path(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
-
-// Symbol values of the decoder: 0..63, or one of these.
-constexpr std::uint8_t kSkip = 64;
-constexpr std::uint8_t kEnd = 65;
-constexpr std::uint8_t kBad = 66;
-
-constexpr std::array<std::uint8_t, 256> make_decode_table() {
-  std::array<std::uint8_t, 256> table{};
-  for (auto& v : table) v = kBad;
-  for (int i = 0; i < 26; ++i) {
-    table[static_cast<std::size_t>('A' + i)] = static_cast<std::uint8_t>(i);
-    table[static_cast<std::size_t>('a' + i)] = static_cast<std::uint8_t>(26 + i);
-  }
-  for (int i = 0; i < 10; ++i) table[static_cast<std::size_t>('0' + i)] = static_cast<std::uint8_t>(52 + i);
-  table['+'] = 62;
-  table['/'] = 63;
-  table['\t'] = kSkip;
-  table['\n'] = kSkip;
-  table['\r'] = kSkip;
-  table[' '] = kSkip;
-  table['='] = kEnd;
-  return table;
-}
-constexpr std::array<std::uint8_t, 256> kDecodeTable = make_decode_table();
-
-// Opens the update folder, refusing anything but a real directory of this user; one of ours with
-// group or other permissions is narrowed to 0700 first. Another local user can create the name in
-// the shared temporary directory before us, or replace it with a link; then nothing is written.
-shell::Result<UniqueFd, UpdateError> open_private_folder(const std::filesystem::path& folder, bool create) {
-  if (create) {
-    if (folder.has_parent_path()) {
-      std::error_code ec;
-      std::filesystem::create_directories(folder.parent_path(), ec);
-      if (ec) return os_error(ec.value());
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return os_error(errno);
-  }
-  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.valid()) {
-    if (errno == ELOOP || errno == ENOTDIR) return UpdateError{UpdateErrorKind::FolderNotPrivate, display_path(folder)};
-    return os_error(errno);
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return os_error(errno);
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-    return UpdateError{UpdateErrorKind::FolderNotPrivate, display_path(folder)};
-  }
-  if ((st.st_mode & 077) != 0 && ::fchmod(fd.get(), 0700) != 0) return os_error(errno);
-  return fd;
-}
-
-bool is_private_file(const struct stat& st) {
-  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
-}
-
-// Opens `name` inside the verified folder without following a link. O_NONBLOCK keeps a planted
-// FIFO from blocking the event loop; it changes nothing for a regular file.
-shell::Result<UniqueFd, UpdateError> open_in_folder(int dirfd, const InstallerDownload& download, int flags,
-                                                    mode_t mode = 0) {
-  UniqueFd fd(::openat(dirfd, download.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode));
-  if (!fd.valid()) {
-    if (errno == ELOOP || errno == ENXIO) {
-      return UpdateError{UpdateErrorKind::FileNotPrivate, display_path(download.path())};
-    }
-    return os_error(errno);
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return os_error(errno);
-  if (!is_private_file(st)) return UpdateError{UpdateErrorKind::FileNotPrivate, display_path(download.path())};
-  return fd;
-}
 
 shell::Result<void, UpdateError> write_all(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
@@ -137,19 +31,6 @@ shell::Result<void, UpdateError> write_all(int fd, const std::uint8_t* data, std
     size -= static_cast<std::size_t>(n);
   }
   return {};
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-[[noreturn]] void end_now(int code) {
-  std::fflush(nullptr);
-  std::_Exit(code);
 }
 
 Updater make_updater(const shell::ApplicationHandle& app, DownloadState& state) {
@@ -175,24 +56,6 @@ void with_updater(shell::CommandCall& invoke, Body&& body) {
 
 }  // namespace
 
-std::string update_error_text(const UpdateError& error) {
-  switch (error.kind) {
-    case UpdateErrorKind::BadInstallerName: return "bad installer name";
-    case UpdateErrorKind::UnsupportedKind: return "unsupported installer kind";
-    case UpdateErrorKind::BadBase64: return "bad base64";
-    case UpdateErrorKind::NoDownload: return "no download in progress";
-    case UpdateErrorKind::StatePoisoned: return "state poisoned";
-    case UpdateErrorKind::IncompleteDownload: return "incomplete download";
-    case UpdateErrorKind::SizeMismatch: return "size mismatch";
-    case UpdateErrorKind::StartFailed: return "Failed to start installer: " + error.detail;
-    case UpdateErrorKind::FolderNotPrivate: return "update folder " + error.detail + " is not a private folder of this user";
-    case UpdateErrorKind::FileNotPrivate: return "installer file " + error.detail + " is not a regular file of this user";
-    case UpdateErrorKind::Os: return error.detail;
-    case UpdateErrorKind::NotRegistered: return "download state not registered";
-  }
-  return error.detail;
-}
-
 std::optional<std::string> sanitize_installer_name(std::string_view filename) {
   const std::size_t separator = filename.find_last_of("/\\");
   const std::string_view last = separator == std::string_view::npos ? filename : filename.substr(separator + 1);
@@ -209,60 +72,6 @@ std::optional<std::string> sanitize_installer_name(std::string_view filename) {
   kept = kept.substr(first, end - first);
   if (kept.empty() || kept.size() > kMaxInstallerName) return std::nullopt;
   return kept;
-}
-
-std::optional<InstallerKind> installer_kind(std::string_view name) {
-  const std::string lower = ascii_lower(name);
-  const std::string_view l(lower);
-  if (l.ends_with(".exe")) return InstallerKind::Exe;
-  if (l.ends_with(".msi")) return InstallerKind::Msi;
-  if (l.ends_with(".appimage")) return InstallerKind::AppImage;
-  if (l.ends_with(".deb")) return InstallerKind::Deb;
-  return std::nullopt;
-}
-
-std::optional<std::vector<std::uint8_t>> decode_chunk_base64(std::string_view data) {
-  std::vector<std::uint8_t> out(data.size() / 4 * 3 + 3);
-  std::uint8_t* next = out.data();
-  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
-  const unsigned char* const end = p + data.size();
-  std::uint32_t accumulator = 0;
-  unsigned bits = 0;
-  while (p < end) {
-    // Fast path: four symbols on a byte boundary make three bytes. The special values all have
-    // bit 6 set, so one test tells whether all four are symbols.
-    if (bits == 0 && end - p >= 4) {
-      const std::uint32_t a = kDecodeTable[p[0]], b = kDecodeTable[p[1]], c = kDecodeTable[p[2]],
-                          d = kDecodeTable[p[3]];
-      if ((a | b | c | d) < 64) {
-        const std::uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
-        next[0] = static_cast<std::uint8_t>(v >> 16);
-        next[1] = static_cast<std::uint8_t>(v >> 8);
-        next[2] = static_cast<std::uint8_t>(v);
-        next += 3;
-        p += 4;
-        continue;
-      }
-    }
-    const std::uint8_t value = kDecodeTable[*p++];
-    if (value < 64) {
-      accumulator = (accumulator << 6) | value;
-      bits += 6;
-      if (bits >= 8) {
-        bits -= 8;
-        *next++ = static_cast<std::uint8_t>(accumulator >> bits);
-        accumulator &= (1u << bits) - 1;
-      }
-    } else if (value == kSkip) {
-      continue;
-    } else if (value == kEnd) {
-      break;
-    } else {
-      return std::nullopt;
-    }
-  }
-  out.resize(static_cast<std::size_t>(next - out.data()));
-  return out;
 }
 
 std::int32_t progress_percent(std::uint64_t written, std::uint64_t total) {
@@ -283,81 +92,6 @@ std::filesystem::path update_folder_path() {
   const char* tmpdir = std::getenv("TMPDIR");
   const std::filesystem::path base = (tmpdir != nullptr && *tmpdir != '\0') ? tmpdir : "/tmp";
   return base / kUpdateFolderName;
-}
-
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const unsigned char lead = at(i);
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char second_lo = 0x80, second_hi = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) second_lo = 0xA0;
-      if (lead == 0xED) second_hi = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) second_lo = 0x90;
-      if (lead == 0xF4) second_hi = 0x8F;
-    }
-    // Consume the longest prefix that could still begin a well-formed sequence (the maximal
-    // subpart); it becomes one U+FFFD when the sequence does not complete.
-    std::size_t j = i + 1;
-    bool complete = length != 0;
-    for (std::size_t k = 1; complete && k < length; ++k, ++j) {
-      const unsigned char lo = k == 1 ? second_lo : 0x80;
-      const unsigned char hi = k == 1 ? second_hi : 0xBF;
-      if (j >= bytes.size() || at(j) < lo || at(j) > hi) complete = false;
-      if (!complete) break;
-    }
-    if (complete) {
-      out.append(bytes.substr(i, length));
-    } else {
-      out.append("\xEF\xBF\xBD");
-    }
-    i = j;
-  }
-  return out;
-}
-
-void delayed_exit_thread(const ExitSteps& steps) {
-  steps.sleep(kExitDelay);
-  if (steps.request_exit(0)) return;
-  // The event loop is gone: nobody else will end the process.
-  steps.release_windows();
-  steps.end_process(0);
-}
-
-void delayed_exit_thread(const shell::ApplicationHandle& app) {
-  try {
-    delayed_exit_thread(ExitSteps{
-        [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); },
-        [&app](int code) { return app.request_exit(code); },
-        [&app] { app.release_windows(); },
-        [](int code) { end_now(code); },
-    });
-  } catch (...) {
-    // The installer is running; the program must not outlive this thread's purpose.
-    end_now(0);
-  }
-}
-
-void start_delayed_exit(shell::ApplicationHandle app) {
-  try {
-    std::thread([app = std::move(app)] { delayed_exit_thread(app); }).detach();
-  } catch (const std::system_error&) {
-    fatal("failed to spawn thread");
-  }
 }
 
 Updater::Updater(DownloadState& state, std::filesystem::path folder, EmitProgress emit, AfterStart after_start)
@@ -439,19 +173,7 @@ shell::Result<std::string, UpdateError> Updater::install() {
     if (installer_kind(download.name) == InstallerKind::AppImage) (void)::fchmod(file->get(), 0755);
   }
 
-  shell::Result<pid_t> started = shell::Error{};
-  switch (installer_kind(download.name).value_or(InstallerKind::Deb)) {
-    case InstallerKind::Exe:
-    case InstallerKind::Msi:
-      started = start_process(path.native(), {"/S", "/UPDATE", "/R"}, ChildOutput::Discard, false);
-      break;
-    case InstallerKind::AppImage:
-      started = start_process(path.native(), {}, ChildOutput::Discard, false);
-      break;
-    case InstallerKind::Deb:
-      started = start_process("xdg-open", {path.native()}, ChildOutput::Discard, true);
-      break;
-  }
+  shell::Result<pid_t> started = start_installer(installer_kind(download.name).value_or(InstallerKind::Deb), path);
   if (!started) return UpdateError{UpdateErrorKind::StartFailed, lossy_utf8(started.error().text)};
   reap_when_done(*started);
   after_start_();

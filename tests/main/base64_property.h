@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "main/update_commands.h"
+#include "main/chunk_decoder.h"
 
 namespace commands_test {
 

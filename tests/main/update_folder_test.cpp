@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "base64_property.h"
+#include "main/delayed_exit.h"
 #include "main/update_commands.h"
 #include "test_support.h"
 

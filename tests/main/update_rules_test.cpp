@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "main/chunk_decoder.h"
+#include "main/installer_start.h"
+#include "main/lossy_utf8.h"
 #include "main/update_commands.h"
 #include "test_support.h"
 

@@ -1,0 +1,16 @@
+#pragma once
+// The decoder of the installer chunks the page sends. It has no other dependency so that the fuzz
+// target can compile it alone.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace vexlo {
+
+// Any thread. The lenient decoder of the page's chunks: the standard base64 alphabet; tab, line
+// feed, carriage return and space skipped anywhere; the first '=' ends the data whatever follows;
+// any other byte makes the chunk bad (none); bits short of a whole byte at the end are dropped.
+std::optional<std::vector<std::uint8_t>> decode_chunk_base64(std::string_view data);
+
+}  // namespace vexlo
