@@ -20,8 +20,6 @@
 namespace shell::detail {
 namespace {
 
-// ---- helpers
-
 void answer(ShellCall& call, const Json& value) { call.invoke.resolver.resolve(value); }
 
 // The window a getter asks about: the one named by the optional `label` argument, else the
@@ -139,16 +137,12 @@ bool gtk_prefers_dark(GtkWindow* window) {
   return name.size() >= 5 && (name.substr(name.size() - 5) == "-dark" || name.substr(name.size() - 5) == ":dark");
 }
 
-// ---- app
-
 void app_name(ShellCall& c) { answer(c, c.core.context().package_info.name); }
 void app_version(ShellCall& c) { answer(c, c.core.context().package_info.version.to_string()); }
 void app_identifier(ShellCall& c) { answer(c, c.core.context().config.identifier); }
 void app_shell_version(ShellCall& c) { answer(c, std::string(kShellVersion)); }
 void answer_null(ShellCall& c) { answer(c, Json()); }
 void answer_true(ShellCall& c) { answer(c, true); }
-
-// ---- window getters
 
 template <bool (*Get)(GtkWindow*)>
 void window_flag(ShellCall& c) {
@@ -315,8 +309,6 @@ void window_toggle_maximize(ShellCall& c) {
   }
 }
 
-// ---- webview getters
-
 void webview_get_all(ShellCall& c) {
   Json list = Json::array();
   for (auto& [window, view] : c.core.all_webviews())
@@ -358,15 +350,14 @@ void webview_toggle_devtools(ShellCall& c) {
   answer(c, Json());
 }
 
-// ---- families this shell does not offer
-
+// A family this shell does not offer is refused by name, so that a page learns which API is missing
+// rather than meeting an unknown command.
 void unsupported_family(ShellCall& c) {
   std::string_view name = c.invoke.command;
   name.remove_prefix(kPluginPrefix.size());
   const std::string family(name.substr(0, name.find('|')));
   c.invoke.resolver.reject("the " + family + " API is not supported by this shell");
 }
-
 
 // Every row, sorted by name (checked below), so that lookups can bisect.
 constexpr std::array kCommands = {

@@ -4,13 +4,10 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <tuple>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,8 +18,9 @@
 #include "shell/main_thread.h"
 #include "window/application_core.h"
 #include "window/event_loop.h"
-#include "window/glib_handles.h"
 #include "window/channel_host.h"
+#include "window/glib_handles.h"
+#include "window/website_data_clear.h"
 #include "window/window_core.h"
 
 // Last: Xlib's macros (None, Status, True ...) must not reach the declarations above.
@@ -60,10 +58,6 @@ void WindowCore::emit(WindowEventKind kind) {
 namespace {
 
 constexpr const char* kCoreKey = "shell-window-core";
-// How long a main-thread caller of clear_all_browsing_data lets the loop run for the answer, and
-// how long a worker waits for it.
-constexpr std::chrono::seconds kClearWaitOnMain{5};
-constexpr std::chrono::seconds kClearWaitOnWorker{15};
 
 Error gone(const WindowCore& core) { return Error{"window `" + core.label + "` is gone"}; }
 
@@ -86,102 +80,6 @@ gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
-// The size centring places, frame included, when it can be measured: the window is mapped,
-// neither maximized nor fullscreen, and no requested size is still pending. The window's size is
-// the server's, not GTK's: GTK's lags while a state change is under way (the configure event of
-// an unmaximize still queued), and the frame, which the server reports, would not match it.
-struct Outer {
-  int width = 0, height = 0;
-  std::pair<int, int> frame_extra;
-};
-
-std::optional<Outer> measured_outer(const WindowCore& c) {
-  GtkWidget* widget = GTK_WIDGET(c.window);
-  GdkWindow* native = gtk_widget_get_window(widget);
-  const auto frameless_states = GdkWindowState(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN);
-  if (!native || !gtk_widget_get_mapped(widget) || (gdk_window_get_state(native) & frameless_states) ||
-      c.requested_size) {
-    return std::nullopt;
-  }
-  int width = 0, height = 0;
-  gtk_window_get_size(c.window, &width, &height);
-  // What GTK leaves out of its size (the shadows it draws itself), kept when the server's size
-  // stands in for GTK's own.
-  const int shadow_width = gdk_window_get_width(native) - width;
-  const int shadow_height = gdk_window_get_height(native) - height;
-  int server_width = 0, server_height = 0;
-  gdk_window_get_geometry(native, nullptr, nullptr, &server_width, &server_height);
-  width = server_width - shadow_width;
-  height = server_height - shadow_height;
-  GdkRectangle frame{};
-  gdk_window_get_frame_extents(native, &frame);
-  Outer outer{width, height, {std::max(0, frame.width - width), std::max(0, frame.height - height)}};
-  if (gtk_window_get_decorated(c.window)) {
-    outer.width += outer.frame_extra.first;
-    outer.height += outer.frame_extra.second;
-  }
-  return outer;
-}
-
-bool center_on_monitor(WindowCore& c) {
-  GtkWidget* widget = GTK_WIDGET(c.window);
-  GdkDisplay* display = gtk_widget_get_display(widget);
-  GdkWindow* native = gtk_widget_get_window(widget);
-  GdkMonitor* monitor = native ? gdk_display_get_monitor_at_window(display, native) : nullptr;
-  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-  if (!monitor) return false;
-  GdkRectangle area{};
-  gdk_monitor_get_workarea(monitor, &area);
-  // The window manager places the frame, so centre the frame, decorations included. Where it
-  // cannot be measured, guess from what was seen last and centre again once the frame settles.
-  const std::optional<Outer> measured = measured_outer(c);
-  c.center_pending = !measured;
-  c.centred_outer.reset();
-  int width = 0, height = 0;
-  if (measured) {
-    c.frame_extra = measured->frame_extra;
-    width = measured->width;
-    height = measured->height;
-    c.centred_outer = std::pair(width, height);
-  } else {
-    gtk_window_get_size(c.window, &width, &height);
-    if (c.requested_size) std::tie(width, height) = *c.requested_size;
-    if (gtk_window_get_decorated(c.window)) {
-      width += c.frame_extra.first;
-      height += c.frame_extra.second;
-    }
-  }
-  gtk_window_move(c.window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
-  return true;
-}
-
-// How long and how many times one centring follows a frame that changed after it was measured:
-// long enough for a window manager to finish a state change, short enough not to chase a window
-// the user moves or resizes.
-constexpr auto kRecentreWindow = std::chrono::seconds(2);
-constexpr int kRecentreBudget = 3;
-
-// Main thread. Centres again when a centring was made for a frame that has changed since: a
-// state change the window manager had not finished when the centring measured. Configure events
-// queued before the change can still show the old frame, so a match alone does not end the watch.
-void recheck_centring(WindowCore& c) {
-  if (c.center_pending) {
-    center_on_monitor(c);
-    return;
-  }
-  if (!c.centred_outer) return;
-  if (std::chrono::steady_clock::now() >= c.recentre_until || c.recentre_budget <= 0) {
-    c.centred_outer.reset();
-    return;
-  }
-  const std::optional<Outer> now = measured_outer(c);
-  if (now && std::pair(now->width, now->height) != *c.centred_outer) {
-    --c.recentre_budget;
-    center_on_monitor(c);
-  }
-}
-
 gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
   WindowCore* core = core_of(data);
   const bool moved = !core->configured || event->x != core->x || event->y != core->y;
@@ -191,10 +89,7 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
   core->y = event->y;
   core->width = event->width;
   core->height = event->height;
-  if (core->requested_size && std::pair(event->width, event->height) == *core->requested_size) {
-    core->requested_size.reset();
-  }
-  if (core->window) recheck_centring(*core);
+  if (core->window) centring_on_configure(*core, std::pair(event->width, event->height));
   if (moved) core->emit(WindowEventKind::Moved);
   if (resized) core->emit(WindowEventKind::Resized);
   return FALSE;
@@ -252,65 +147,6 @@ Result<T> on_window(const std::shared_ptr<WindowCore>& core, F op) {
   });
   if (!answer) return answer.error();
   return std::move(answer).value();
-}
-
-struct ClearWait {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool done = false;
-  std::optional<std::string> failure;
-
-  void finish(std::optional<std::string> why) {
-    {
-      std::lock_guard lock(mutex);
-      done = true;
-      failure = std::move(why);
-    }
-    cv.notify_all();
-  }
-  bool is_done() {
-    std::lock_guard lock(mutex);
-    return done;
-  }
-  Result<void> outcome() {
-    std::lock_guard lock(mutex);
-    if (!done) return Error{"clearing the website data did not finish in time"};
-    if (failure) return Error{*failure};
-    return {};
-  }
-};
-
-void on_cleared(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<std::shared_ptr<ClearWait>> wait(static_cast<std::shared_ptr<ClearWait>*>(data));
-  GError* raw = nullptr;
-  const gboolean ok = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &raw);
-  GErrorPtr error(raw);
-  if (ok) {
-    (*wait)->finish(std::nullopt);
-  } else {
-    (*wait)->finish(std::string("cannot clear the website data: ") + (error ? error->message : "unknown error"));
-  }
-}
-
-// Main thread.
-void start_clear(WebKitWebView* view, const std::shared_ptr<ClearWait>& wait) {
-  WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view));
-  webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, on_cleared,
-                                    new std::shared_ptr<ClearWait>(wait));
-}
-
-// Main thread. Lets the loop run until the clear answers, or the time is up.
-void iterate_until_cleared(ClearWait& wait) {
-  bool expired = false;
-  const guint timer = g_timeout_add(
-      static_cast<guint>(std::chrono::duration_cast<std::chrono::milliseconds>(kClearWaitOnMain).count()),
-      [](gpointer flag) -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-      },
-      &expired);
-  while (!wait.is_done() && !expired) g_main_context_iteration(nullptr, TRUE);
-  if (!expired) g_source_remove(timer);
 }
 
 }  // namespace
@@ -439,8 +275,9 @@ Result<void> Window::set_size(LogicalSize inner) const {
       size.width = std::max(size.width, c.min_inner->width);
       size.height = std::max(size.height, c.min_inner->height);
     }
-    c.requested_size = std::pair(detail::pixels(size.width), detail::pixels(size.height));
-    gtk_window_resize(c.window, c.requested_size->first, c.requested_size->second);
+    const std::pair requested(detail::pixels(size.width), detail::pixels(size.height));
+    detail::note_requested_size(c, requested);
+    gtk_window_resize(c.window, requested.first, requested.second);
     return {};
   });
 }
@@ -479,9 +316,7 @@ Result<void> Window::set_decorations(bool on) const {
 
 Result<void> Window::center() const {
   return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
-    c.recentre_budget = detail::kRecentreBudget;
-    c.recentre_until = std::chrono::steady_clock::now() + detail::kRecentreWindow;
-    if (!detail::center_on_monitor(c)) return Error{"no monitor to centre window `" + c.label + "` on"};
+    if (!detail::center_window(c)) return Error{"no monitor to centre window `" + c.label + "` on"};
     return {};
   });
 }
@@ -511,15 +346,7 @@ Result<void> Window::clear_all_browsing_data() const {
     return {};
   });
   if (!started) return started;
-  if (is_main_thread()) {
-    // The callback comes through the loop this thread runs: let it run until the answer is in, so
-    // that the caller's next step (usually a navigation) follows the clear.
-    detail::iterate_until_cleared(*wait);
-  } else {
-    std::unique_lock lock(wait->mutex);
-    wait->cv.wait_for(lock, detail::kClearWaitOnWorker, [&] { return wait->done; });
-  }
-  return wait->outcome();
+  return detail::wait_for_clear(*wait);
 }
 
 Result<void> Window::with_native_view(std::function<void(WebKitWebView*)> fn) const {

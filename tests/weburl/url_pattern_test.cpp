@@ -11,7 +11,7 @@ namespace {
 using weburl::UrlPattern;
 using C = UrlPattern::Component;
 
-// ---- What a pattern text reads as -----------------------------------------------------------
+// What a pattern text reads as.
 
 struct ReadCase {
   const char* name;
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"non_special_scheme", "data:*", "data", "*", "*", "", "", "*", "*", "*"}),
     [](const testing::TestParamInfo<ReadCase>& row) { return row.param.name; });
 
-// ---- What a pattern matches ------------------------------------------------------------------
+// What a pattern matches.
 
 struct MatchCase {
   const char* name;
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"opaque_path_other_scheme", "data:*", "blob:x", false}),
     [](const testing::TestParamInfo<MatchCase>& row) { return row.param.name; });
 
-// ---- What fails to parse ------------------------------------------------------------------------
+// What fails to parse.
 
 struct FailCase {
   const char* name;

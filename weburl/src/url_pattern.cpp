@@ -18,7 +18,7 @@ using Part = UrlPattern::Part;
 using Component = UrlPattern::Component;
 constexpr std::size_t kComponents = 8;
 
-// ---- Tokens -------------------------------------------------------------------------------------
+// Tokens.
 
 enum class TokenType { Open, Close, Regexp, Name, Char, EscapedChar, OtherModifier, Asterisk, End, InvalidChar };
 
@@ -205,7 +205,7 @@ class Tokenizer {
   std::vector<Token> tokens_;
 };
 
-// ---- Canonical forms of fixed text, per component -----------------------------------------------
+// Canonical forms of fixed text, per component.
 
 using Encoder = std::function<Result<std::string>(std::string_view)>;
 
@@ -321,7 +321,7 @@ Result<std::string> canonical_hash(std::string_view value) {
   return encoded(without_tab_or_newline(value), weburl::EncodeSet::fragment);
 }
 
-// ---- A component's pattern string → parts -------------------------------------------------------
+// A component's pattern string → parts.
 
 Part::Modifier modifier_of(const Token* token) {
   if (token == nullptr) return Part::Modifier::None;
@@ -454,7 +454,7 @@ Result<std::vector<Part>> compile(std::string_view text, const Encoder& encode, 
   return PatternParser(std::move(*tokens), encode, prefix_code_point).run();
 }
 
-// ---- Matching ------------------------------------------------------------------------------------
+// Matching.
 
 // What the standard's generated regular expressions accept, without a regex engine. With ".*" as
 // the only wildcard every part reduces to: a fixed text repeated within bounds, or an optional or
@@ -517,7 +517,7 @@ bool matches_special_scheme(const std::vector<Part>& protocol) {
                      [&](std::string_view scheme) { return matches_parts(protocol, scheme); });
 }
 
-// ---- The constructor string → component texts ----------------------------------------------------
+// The constructor string → component texts.
 
 enum class State { Init, Protocol, Authority, Username, Password, Hostname, Port, Pathname, Search, Hash, Done };
 
