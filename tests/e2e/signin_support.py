@@ -1,4 +1,4 @@
-"""Shared sign-in pieces for the e2e tests, on top of harness.py.
+"""Shared sign-in pieces for the e2e tests, on top of the harness package.
 
 In test builds the sign-in origin and the panel are both https://panel.vexlo.test, which the
 harness's CONNECT proxy routes to its fixture server for the pages. SigninBackend puts the

@@ -1,5 +1,5 @@
 /* Window-manager requests that xdotool cannot make: the EWMH client messages a desktop's own
- * buttons and keys send. Used by harness.py.
+ * buttons and keys send. Used by the e2e harness.
  *
  *   x11_ctl wmstate WINDOW add|remove|toggle ATOM [ATOM]   _NET_WM_STATE
  *   x11_ctl activate WINDOW                                _NET_ACTIVE_WINDOW
