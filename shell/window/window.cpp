@@ -21,7 +21,7 @@
 #include "shell/main_thread.h"
 #include "window/application_core.h"
 #include "window/event_loop.h"
-#include "window/glib_handles.h"
+#include "base/glib_handles.h"
 #include "window/channel_host.h"
 #include "window/window_core.h"
 
@@ -284,7 +284,7 @@ void on_cleared(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<std::shared_ptr<ClearWait>> wait(static_cast<std::shared_ptr<ClearWait>*>(data));
   GError* raw = nullptr;
   const gboolean ok = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &raw);
-  GErrorPtr error(raw);
+  base::GErrorPtr error(raw);
   if (ok) {
     (*wait)->finish(std::nullopt);
   } else {
@@ -323,7 +323,7 @@ Result<Window> create_window(ApplicationCoreImpl& app, WindowOptions options) {
     return Error{"invalid size for window `" + options.label + "`"};
   }
 
-  auto content = ObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  auto content = base::ObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   // The global API goes into every frame, so that an embedded frame meets the access check rather
   // than a missing function; the program's own scripts see the top frame only.
   for (const auto& script : app.context().global_api_scripts) {

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/utf8.h"
 #include "main/fatal.h"
 #include "main/speech_commands.h"
 
@@ -52,7 +53,7 @@ class UniqueFd {
 
 UpdateError os_error(int error_number) { return {UpdateErrorKind::Os, os_error_text(error_number)}; }
 
-std::string display_path(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
+std::string display_path(const std::filesystem::path& path) { return base::lossy_utf8(path.native()); }
 
 // Symbol values of the decoder: 0..63, or one of these.
 constexpr std::uint8_t kSkip = 64;
@@ -285,51 +286,6 @@ std::filesystem::path update_folder_path() {
   return base / kUpdateFolderName;
 }
 
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const unsigned char lead = at(i);
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char second_lo = 0x80, second_hi = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) second_lo = 0xA0;
-      if (lead == 0xED) second_hi = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) second_lo = 0x90;
-      if (lead == 0xF4) second_hi = 0x8F;
-    }
-    // Consume the longest prefix that could still begin a well-formed sequence (the maximal
-    // subpart); it becomes one U+FFFD when the sequence does not complete.
-    std::size_t j = i + 1;
-    bool complete = length != 0;
-    for (std::size_t k = 1; complete && k < length; ++k, ++j) {
-      const unsigned char lo = k == 1 ? second_lo : 0x80;
-      const unsigned char hi = k == 1 ? second_hi : 0xBF;
-      if (j >= bytes.size() || at(j) < lo || at(j) > hi) complete = false;
-      if (!complete) break;
-    }
-    if (complete) {
-      out.append(bytes.substr(i, length));
-    } else {
-      out.append("\xEF\xBF\xBD");
-    }
-    i = j;
-  }
-  return out;
-}
-
 void delayed_exit_thread(const ExitSteps& steps) {
   steps.sleep(kExitDelay);
   if (steps.request_exit(0)) return;
@@ -452,7 +408,7 @@ shell::Result<std::string, UpdateError> Updater::install() {
       started = start_process("xdg-open", {path.native()}, ChildOutput::Discard, true);
       break;
   }
-  if (!started) return UpdateError{UpdateErrorKind::StartFailed, lossy_utf8(started.error().text)};
+  if (!started) return UpdateError{UpdateErrorKind::StartFailed, base::lossy_utf8(started.error().text)};
   reap_when_done(*started);
   after_start_();
   return display_path(path);

@@ -82,9 +82,6 @@ std::string progress_payload(const UpdateProgress& progress);
 // Any thread. TMPDIR (when set and not empty), else /tmp, with "vexlo-update" appended.
 std::filesystem::path update_folder_path();
 
-// Any thread. `bytes` as text, every ill-formed UTF-8 subsequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-
 // The steps of the installer-exit thread, injectable so that its logic can be tested without
 // ending the test.
 struct ExitSteps {

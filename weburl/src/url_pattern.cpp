@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "base/utf8.h"
 #include "url_pattern_canonical.h"
 #include "url_pattern_constructor.h"
 #include "url_pattern_matcher.h"
@@ -16,38 +17,6 @@ namespace weburl {
 namespace {
 
 using namespace pattern;
-
-bool is_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t length;
-    char32_t min;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if (b >= 0xC2 && b < 0xE0) {
-      length = 2;
-      min = 0x80;
-    } else if (b >= 0xE0 && b < 0xF0) {
-      length = 3;
-      min = 0x800;
-    } else if (b >= 0xF0 && b < 0xF5) {
-      length = 4;
-      min = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + length > s.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    const char32_t cp = code_point_at(s, i).value;
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
 
 bool is_ipv6_pattern(std::string_view hostname) {
   if (hostname.size() < 2) return false;
@@ -74,7 +43,7 @@ Result<UrlPattern> UrlPattern::parse(std::string_view text) {
   const auto fail = [&](const std::string& reason) -> Result<UrlPattern> {
     return Error{"invalid URL pattern \"" + std::string(text) + "\": " + reason};
   };
-  if (!is_utf8(text)) return fail("not UTF-8");
+  if (!base::is_valid_utf8(text)) return fail("not UTF-8");
 
   auto parsed = split_constructor_string(text);
   if (!parsed.ok()) return fail(parsed.error().text);

@@ -1,30 +1,20 @@
 #include "url_pattern_tokenizer.h"
 
-#include <algorithm>
+#include "base/utf8.h"
 
 namespace weburl::pattern {
+namespace {
+
+// The input is checked to be UTF-8 before tokenizing, so every step is one whole code point.
+struct CodePoint {
+  char32_t value;
+  std::size_t next;
+};
 
 CodePoint code_point_at(std::string_view s, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(s[i]);
-  std::size_t length = 1;
-  char32_t value = lead;
-  if (lead >= 0xF0) {
-    length = 4;
-    value = lead & 0x07;
-  } else if (lead >= 0xE0) {
-    length = 3;
-    value = lead & 0x0F;
-  } else if (lead >= 0xC0) {
-    length = 2;
-    value = lead & 0x1F;
-  }
-  for (std::size_t k = 1; k < length && i + k < s.size(); ++k) {
-    value = (value << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  }
-  return {value, std::min(s.size(), i + length)};
+  const base::Scalar scalar = base::next_scalar(s, i);
+  return {scalar.value.value_or(U'\uFFFD'), i + scalar.length};
 }
-
-namespace {
 
 // Names are refused later anyway; outside ASCII every letter-like code point is taken as part of
 // a name, which only decides where the (refused) name token ends.

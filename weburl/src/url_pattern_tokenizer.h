@@ -22,13 +22,6 @@ struct Token {
 // first and each component is tokenized again); Strict fails the whole pattern.
 enum class Policy { Strict, Lenient };
 
-// The input is checked to be UTF-8 before tokenizing; a code point is one sequence of bytes.
-struct CodePoint {
-  char32_t value;
-  std::size_t next;
-};
-CodePoint code_point_at(std::string_view s, std::size_t i);
-
 bool is_ascii_alpha(char32_t c);
 bool is_ascii_digit(char32_t c);
 
