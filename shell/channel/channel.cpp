@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/glib_handles.h"
 #include "shell/main_thread.h"
-#include "window/glib_handles.h"
 #include "channel/core_commands.h"
 #include "channel/channel.h"
 #include "channel/command_route.h"
@@ -65,9 +65,10 @@ class PendingCall {
     GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(),
                                                [](gpointer p) { delete static_cast<std::string*>(p); }, held);
     auto length = static_cast<gint64>(g_bytes_get_size(bytes));
-    auto stream = ObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+    auto stream = base::ObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
-    auto response = ObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));
+    auto response =
+        base::ObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));
     webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
     webkit_uri_scheme_response_set_content_type(response.get(), "application/json");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -89,8 +90,8 @@ class PendingCall {
     if (finished_) return;
     finished_ = true;
     if (view_gone()) return;
-    auto stream = ObjectRef<GInputStream>::adopt(g_memory_input_stream_new());
-    auto response = ObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), 0));
+    auto stream = base::ObjectRef<GInputStream>::adopt(g_memory_input_stream_new());
+    auto response = base::ObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), 0));
     webkit_uri_scheme_response_set_status(response.get(), 204, nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     add_cors_headers(headers);
@@ -106,7 +107,7 @@ class PendingCall {
  private:
   bool view_gone() {
     if (!had_view_) return false;
-    ObjectRef<WebKitWebView> view = ObjectRef<WebKitWebView>::adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&view_)));
+    const auto view = base::ObjectRef<WebKitWebView>::adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&view_)));
     return !view;
   }
 
@@ -138,14 +139,14 @@ Resolver::Deliver deliver_to(std::shared_ptr<PendingCall> call) {
 
 std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
   std::vector<std::uint8_t> body;
-  auto stream = ObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
+  auto stream = base::ObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
   if (!stream) return body;
   // The engine hands the body of a fetch over in memory, so these reads do not block.
   std::uint8_t chunk[64 * 1024];
   for (;;) {
     GError* raw_error = nullptr;
     const gssize n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, &raw_error);
-    GErrorPtr error(raw_error);
+    base::GErrorPtr error(raw_error);
     if (n <= 0) break;
     body.insert(body.end(), chunk, chunk + n);
   }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/glib_handles.h"
 #include "channel/arg_errors.h"
-#include "window/glib_handles.h"
 #include "channel/events.h"
 #include "channel/command_route.h"
 
@@ -94,15 +94,15 @@ std::optional<bool> portal_prefers_dark() {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (!address || !*address) return std::nullopt;  // never let GLib autolaunch a bus for this
   GError* raw_error = nullptr;
-  auto bus = ObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
-  GErrorPtr bus_error(raw_error);
+  auto bus = base::ObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
+  base::GErrorPtr bus_error(raw_error);
   if (!bus) return std::nullopt;
   raw_error = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(
       bus.get(), "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
       "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
       G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, &raw_error);
-  GErrorPtr call_error(raw_error);
+  base::GErrorPtr call_error(raw_error);
   if (!reply) return std::nullopt;
   GVariant* value = nullptr;
   g_variant_get(reply, "(v)", &value);
@@ -129,10 +129,10 @@ bool gtk_prefers_dark(GtkWindow* window) {
   gboolean prefer_dark = FALSE;
   char* theme = nullptr;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme, nullptr);
-  GCharPtr theme_handle(theme);
+  base::GCharPtr theme_handle(theme);
   if (prefer_dark) return true;
   if (!theme) return false;
-  GCharPtr lower(g_ascii_strdown(theme, -1));
+  base::GCharPtr lower(g_ascii_strdown(theme, -1));
   const std::string_view name(lower.get());
   return name.size() >= 5 && (name.substr(name.size() - 5) == "-dark" || name.substr(name.size() - 5) == ":dark");
 }

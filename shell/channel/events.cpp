@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/glib_handles.h"
 #include "channel/arg_errors.h"
 #include "channel/channel.h"
-#include "window/glib_handles.h"
 
 namespace shell::detail {
 namespace {
@@ -65,7 +65,7 @@ ViewListeners& listeners_of(WebKitWebView* view) {
 void on_delivered(GObject* source, GAsyncResult* result, gpointer) {
   GError* raw_error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw_error);
-  GErrorPtr error(raw_error);  // a page that navigated away meanwhile: nothing to do
+  base::GErrorPtr error(raw_error);  // a page that navigated away meanwhile: nothing to do
   if (value) g_object_unref(value);
 }
 

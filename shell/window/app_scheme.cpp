@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "window/glib_handles.h"
+#include "base/glib_handles.h"
 #include "window/channel_host.h"
 
 namespace shell::detail {
@@ -34,11 +34,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   auto bytes = assets->get(path);
   if (!bytes) return finish_not_found(request);
   auto* owned = new std::vector<std::uint8_t>(std::move(*bytes));
-  GBytesPtr body(g_bytes_new_with_free_func(owned->data(), owned->size(),
+  base::GBytesPtr body(g_bytes_new_with_free_func(owned->data(), owned->size(),
                                             [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
                                             owned));
-  auto stream = ObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body.get()));
-  auto response = ObjectRef<WebKitURISchemeResponse>::adopt(
+  auto stream = base::ObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body.get()));
+  auto response = base::ObjectRef<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body.get()))));
   webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), Assets::content_type(path));

@@ -13,8 +13,8 @@
 #include <typeindex>
 #include <vector>
 
+#include "base/glib_handles.h"
 #include "shell/application.h"
-#include "window/glib_handles.h"
 #include "window/channel_host.h"
 
 namespace shell::detail {
@@ -71,7 +71,7 @@ class ApplicationCoreImpl final : public ApplicationCore, public std::enable_sha
   ApplicationContext context_;
   CommandHandler handler_;
   StartHook hook_;
-  ObjectRef<WebKitWebContext> web_context_;
+  base::ObjectRef<WebKitWebContext> web_context_;
   ManagedState state_;
   mutable std::mutex windows_mutex_;
   std::map<std::string, std::shared_ptr<WindowCore>, std::less<>> windows_;

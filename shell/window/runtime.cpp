@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "window/glib_handles.h"
+#include "base/glib_handles.h"
 
 namespace shell {
 namespace {
@@ -32,7 +32,7 @@ void run_pooled(gpointer data, gpointer) {
 GThreadPool* make_pool(int threads) {
   GError* raw = nullptr;
   GThreadPool* pool = g_thread_pool_new(run_pooled, nullptr, threads, FALSE, &raw);
-  detail::GErrorPtr error(raw);
+  base::GErrorPtr error(raw);
   if (!pool) {
     // Without its pools the runtime cannot keep any promise it makes.
     std::fprintf(stderr, "shell: cannot start the thread pool: %s\n", error ? error->message : "unknown error");
@@ -46,7 +46,7 @@ void push(GThreadPool* pool, std::function<void()> job) {
   GError* raw = nullptr;
   // On failure the job stays queued and runs on the next free thread of the pool.
   if (!g_thread_pool_push(pool, data, &raw)) {
-    detail::GErrorPtr error(raw);
+    base::GErrorPtr error(raw);
     std::fprintf(stderr, "shell: cannot start a pool thread: %s\n", error ? error->message : "unknown error");
   }
 }

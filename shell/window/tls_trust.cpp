@@ -6,20 +6,20 @@
 
 #include <string>
 
+#include "base/glib_handles.h"
 #include "build_settings.h"
-#include "window/glib_handles.h"
 
 namespace shell::detail {
 
 Result<void> trust_test_certificate(WebKitWebContext* context) {
   const std::string path(build_settings::kTestTrustCa);
   GError* raw = nullptr;
-  auto certificate = ObjectRef<GTlsCertificate>::adopt(g_tls_certificate_new_from_file(path.c_str(), &raw));
-  GErrorPtr error(raw);
+  auto certificate = base::ObjectRef<GTlsCertificate>::adopt(g_tls_certificate_new_from_file(path.c_str(), &raw));
+  base::GErrorPtr error(raw);
   if (!certificate) {
     return Error{"cannot load the test certificate " + path + ": " + (error ? error->message : "unknown error")};
   }
-  GPtrArrayPtr names(g_tls_certificate_get_dns_names(certificate.get()));
+  base::GPtrArrayPtr names(g_tls_certificate_get_dns_names(certificate.get()));
   if (!names || names->len == 0) return Error{"the test certificate " + path + " names no host"};
   for (guint i = 0; i < names->len; ++i) {
     auto* name = static_cast<GBytes*>(g_ptr_array_index(names.get(), i));

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "base/glib_handles.h"
 #include "window/application_core.h"
 #include "window/app_scheme.h"
-#include "window/glib_handles.h"
 #include "channel/channel.h"
 #include "window/tls_trust.h"
 
@@ -21,13 +21,13 @@ bool usable_folder_name(const std::string& name) {
          name.find('\0') == std::string::npos;
 }
 
-ObjectRef<WebKitWebsiteDataManager> make_data_manager(const std::string& identifier) {
-  GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr));
-  GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr));
-  auto manager = ObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+base::ObjectRef<WebKitWebsiteDataManager> make_data_manager(const std::string& identifier) {
+  base::GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr));
+  base::GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr));
+  auto manager = base::ObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
       "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
   // The cookie manager keeps cookies in memory unless told where to store them.
-  GCharPtr cookies(g_build_filename(data_dir.get(), "cookies.sqlite", nullptr));
+  base::GCharPtr cookies(g_build_filename(data_dir.get(), "cookies.sqlite", nullptr));
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                cookies.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   return manager;
@@ -41,8 +41,8 @@ Result<void> set_default_icon(const Icon& icon) {
                  std::to_string(icon.height) + " RGBA pixels"};
   }
   // A copy: the pixbuf outlives any borrowed buffer.
-  GBytesPtr pixels(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
-  auto pixbuf = ObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+  base::GBytesPtr pixels(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
+  auto pixbuf = base::ObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
       pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width), static_cast<int>(icon.height),
       static_cast<int>(icon.width * 4)));
   if (!pixbuf) return Error{"cannot make the default window icon"};
@@ -58,16 +58,17 @@ Result<void> ApplicationCoreImpl::start() {
     if (auto icon = set_default_icon(*context_.default_window_icon); !icon) return icon;
   }
   const std::string& identifier = context_.config.identifier;
-  ObjectRef<WebKitWebsiteDataManager> manager;
+  base::ObjectRef<WebKitWebsiteDataManager> manager;
   if (identifier.empty()) {
     // Nowhere to keep a user's data without a name: nothing is written to disk.
-    manager = ObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
+    manager = base::ObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
   } else if (usable_folder_name(identifier)) {
     manager = make_data_manager(identifier);
   } else {
     return Error{"the identifier `" + identifier + "` cannot name a folder"};
   }
-  web_context_ = ObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  web_context_ =
+      base::ObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   // The scheme handlers reach this object through a bare pointer, for as long as any web view of
   // the context may still make a request: the context keeps it alive (for the life of the process).
   g_object_set_data_full(G_OBJECT(web_context_.get()), "shell-app-core", new std::shared_ptr<ApplicationCoreImpl>(shared_from_this()),

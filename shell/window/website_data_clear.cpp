@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "shell/main_thread.h"
-#include "window/glib_handles.h"
+#include "base/glib_handles.h"
 
 namespace shell::detail {
 
@@ -19,7 +19,7 @@ void on_cleared(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<std::shared_ptr<ClearWait>> wait(static_cast<std::shared_ptr<ClearWait>*>(data));
   GError* raw = nullptr;
   const gboolean ok = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &raw);
-  GErrorPtr error(raw);
+  base::GErrorPtr error(raw);
   if (ok) {
     (*wait)->finish(std::nullopt);
   } else {

@@ -19,7 +19,7 @@
 #include "window/application_core.h"
 #include "window/event_loop.h"
 #include "window/channel_host.h"
-#include "window/glib_handles.h"
+#include "base/glib_handles.h"
 #include "window/website_data_clear.h"
 #include "window/window_core.h"
 
@@ -159,7 +159,7 @@ Result<Window> create_window(ApplicationCoreImpl& app, WindowOptions options) {
     return Error{"invalid size for window `" + options.label + "`"};
   }
 
-  auto content = ObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  auto content = base::ObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   // The global API goes into every frame, so that an embedded frame meets the access check rather
   // than a missing function; the program's own scripts see the top frame only.
   for (const auto& script : app.context().global_api_scripts) {

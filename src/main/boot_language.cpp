@@ -7,7 +7,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "url/unicode_text.h"
+#include "base/utf8.h"
 
 namespace vexlo {
 namespace {
@@ -21,7 +21,7 @@ std::string to_lower_full(std::string_view text) {
 }
 
 std::optional<std::string> candidate(const std::optional<std::string>& value) {
-  if (!value || !signin::is_valid_utf8(*value)) return std::nullopt;
+  if (!value || !base::is_valid_utf8(*value)) return std::nullopt;
   const std::string_view text = *value;
   std::string lower = to_lower_full(text.substr(0, text.find_first_of("_.-@")));
   if (lower.size() != 2) return std::nullopt;

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <variant>
 
+#include "base/write_all.h"
 #include "store/signin_context.h"
-#include "url/write_fully.h"
 
 namespace vexlo {
 namespace {
@@ -54,7 +54,7 @@ void run_signin_mode_if_requested(int argc, char** argv) {
   signin::SigninContext context = signin::make_signin_context();
   const ModeAnswer answer = *mode == SigninMode::State ? state_mode_answer(signin::read_shared_record(context))
                                                        : signout_mode_answer(signin::sign_out_everywhere(std::move(context)));
-  signin::write_fully(answer.stream == ModeAnswer::Stream::Out ? STDOUT_FILENO : STDERR_FILENO, answer.line);
+  base::write_fully(answer.stream == ModeAnswer::Stream::Out ? STDOUT_FILENO : STDERR_FILENO, answer.line);
   std::exit(answer.status);
 }
 

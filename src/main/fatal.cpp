@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "url/write_fully.h"
+#include "base/write_all.h"
 
 namespace vexlo {
 
@@ -15,7 +15,7 @@ void fatal(std::string_view message) {
   line.push_back('\n');
   std::fflush(stdout);
   // One write, so the line is not interleaved with other threads' output.
-  signin::write_fully(STDERR_FILENO, line);
+  base::write_fully(STDERR_FILENO, line);
   std::exit(kFatalExitStatus);
 }
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "main/lossy_utf8.h"
+#include "base/utf8.h"
 
 namespace vexlo {
 
@@ -18,11 +18,11 @@ bool is_private_file(const struct stat& st) {
 
 }  // namespace
 
-std::string display_path(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
+std::string display_path(const std::filesystem::path& path) { return base::lossy_utf8(path.native()); }
 
 // Another local user can create the name in the shared temporary directory before us, or replace
 // it with a link; then nothing is written.
-shell::Result<UniqueFd, UpdateError> open_private_folder(const std::filesystem::path& folder, bool create) {
+shell::Result<base::UniqueFd, UpdateError> open_private_folder(const std::filesystem::path& folder, bool create) {
   if (create) {
     if (folder.has_parent_path()) {
       std::error_code ec;
@@ -31,7 +31,7 @@ shell::Result<UniqueFd, UpdateError> open_private_folder(const std::filesystem::
     }
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return os_error(errno);
   }
-  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  base::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) {
     if (errno == ELOOP || errno == ENOTDIR) return UpdateError{UpdateErrorKind::FolderNotPrivate, display_path(folder)};
     return os_error(errno);
@@ -47,9 +47,9 @@ shell::Result<UniqueFd, UpdateError> open_private_folder(const std::filesystem::
 
 // O_NONBLOCK keeps a planted FIFO from blocking the event loop; it changes nothing for a regular
 // file.
-shell::Result<UniqueFd, UpdateError> open_in_folder(int dirfd, const InstallerDownload& download, int flags,
+shell::Result<base::UniqueFd, UpdateError> open_in_folder(int dirfd, const InstallerDownload& download, int flags,
                                                     mode_t mode) {
-  UniqueFd fd(::openat(dirfd, download.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode));
+  base::UniqueFd fd(::openat(dirfd, download.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode));
   if (!fd.valid()) {
     if (errno == ELOOP || errno == ENXIO) {
       return UpdateError{UpdateErrorKind::FileNotPrivate, display_path(download.path())};

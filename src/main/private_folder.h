@@ -12,43 +12,12 @@
 #include <filesystem>
 #include <string>
 
+#include "base/unique_fd.h"
 #include "main/download_state.h"
 #include "main/update_error.h"
 #include "shell/result.h"
 
 namespace vexlo {
-
-// The owner of one file descriptor, closed when the owner ends.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() { reset(); }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = other.release();
-    }
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 // `path` as text for an error the page receives.
 std::string display_path(const std::filesystem::path& path);
@@ -56,11 +25,11 @@ std::string display_path(const std::filesystem::path& path);
 // Opens the update folder, refusing anything but a real directory of this user; one of ours with
 // group or other permissions is narrowed to 0700 first. With `create`, the folder and its parents
 // are made when missing.
-shell::Result<UniqueFd, UpdateError> open_private_folder(const std::filesystem::path& folder, bool create);
+shell::Result<base::UniqueFd, UpdateError> open_private_folder(const std::filesystem::path& folder, bool create);
 
 // Opens the download's file inside the verified folder `dirfd` without following a link, and
 // refuses anything but a regular file of this user with a single link.
-shell::Result<UniqueFd, UpdateError> open_in_folder(int dirfd, const InstallerDownload& download, int flags,
+shell::Result<base::UniqueFd, UpdateError> open_in_folder(int dirfd, const InstallerDownload& download, int flags,
                                                     mode_t mode = 0);
 
 }  // namespace vexlo

@@ -2,17 +2,18 @@
 
 #include <optional>
 
+#include "base/utf8.h"
+#include "base/white_space.h"
 #include "main/product_texts.h"
 #include "url/language_tag.h"
-#include "url/unicode_text.h"
 
 namespace vexlo {
 namespace {
 
 // Unset, not valid UTF-8 or blank all count as "no value"; otherwise the trimmed value.
 std::optional<std::string_view> usable(const std::optional<std::string>& value) {
-  if (!value || !signin::is_valid_utf8(*value)) return std::nullopt;
-  const std::string_view trimmed = signin::trim_unicode_white_space(*value);
+  if (!value || !base::is_valid_utf8(*value)) return std::nullopt;
+  const std::string_view trimmed = base::trim_unicode_white_space(*value);
   if (trimmed.empty()) return std::nullopt;
   return trimmed;
 }
@@ -20,7 +21,7 @@ std::optional<std::string_view> usable(const std::optional<std::string>& value) 
 std::optional<std::string_view> first_language_item(std::string_view language) {
   while (true) {
     const std::size_t colon = language.find(':');
-    const std::string_view item = signin::trim_unicode_white_space(language.substr(0, colon));
+    const std::string_view item = base::trim_unicode_white_space(language.substr(0, colon));
     if (!item.empty()) return item;
     if (colon == std::string_view::npos) return std::nullopt;
     language.remove_prefix(colon + 1);
@@ -44,7 +45,7 @@ bool is_persian(const LocaleEnvironment& env) {
 }  // namespace
 
 std::string product_title(const LocaleEnvironment& env, std::string_view english, std::string_view persian) {
-  if (is_persian(env) || signin::trim_unicode_white_space(english).empty()) return std::string(persian);
+  if (is_persian(env) || base::is_blank(english)) return std::string(persian);
   return std::string(english);
 }
 

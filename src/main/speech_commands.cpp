@@ -8,48 +8,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/utf8.h"
+#include "base/white_space.h"
+
 namespace vexlo {
 
 namespace {
-
-// Length of the UTF-8 sequence that starts at `i` and the scalar it encodes; a byte that does
-// not start a well-formed sequence is a sequence of one with no scalar.
-struct Decoded {
-  std::size_t length;
-  std::optional<char32_t> scalar;
-};
-
-Decoded decode_at(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) return {1, lead};
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t min = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1F, min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0F, min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07, min = 0x10000;
-  } else {
-    return {1, std::nullopt};
-  }
-  if (i + length > text.size()) return {1, std::nullopt};
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned char next = byte(i + k);
-    if ((next & 0xC0) != 0x80) return {1, std::nullopt};
-    value = (value << 6) | (next & 0x3F);
-  }
-  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {1, std::nullopt};
-  return {length, value};
-}
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
 
 void run_cancel(const std::string& engine) {
   auto pid = start_process(engine, {"-C"}, ChildOutput::Inherit, true);
@@ -57,21 +21,6 @@ void run_cancel(const std::string& engine) {
 }
 
 }  // namespace
-
-std::string cut_to_scalars(std::string_view text, std::size_t max) {
-  std::size_t i = 0;
-  for (std::size_t count = 0; i < text.size() && count < max; ++count) i += decode_at(text, i).length;
-  return std::string(text.substr(0, i));
-}
-
-bool is_blank(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const Decoded d = decode_at(text, i);
-    if (!d.scalar || !is_white_space(*d.scalar)) return false;
-    i += d.length;
-  }
-  return true;
-}
 
 int speech_rate_value(std::optional<float> rate) {
   float r = rate.value_or(1.0f);
@@ -146,9 +95,9 @@ void tts_speak(const shell::Args& args, shell::Resolver& resolver) {
   auto engine = find_speech_engine();
   if (!engine) return resolver.reject(std::string_view("no tts backend"));
 
-  const std::string kept = cut_to_scalars(*text, kMaxSpeechScalars);
+  const std::string kept = base::cut_to_scalars(*text, kMaxSpeechScalars);
   // A blank text leaves whatever is being spoken alone.
-  if (is_blank(kept)) return resolver.resolve(shell::Json(nullptr));
+  if (base::is_blank(kept)) return resolver.resolve(shell::Json(nullptr));
 
   run_cancel(*engine);
   auto pid = start_process(*engine, speech_arguments(kept, *lang, *rate), ChildOutput::Discard, true);

@@ -27,13 +27,6 @@ inline constexpr std::string_view kSpeechEngine = "spd-say";
 // Longest text handed to the speech client, in Unicode scalar values.
 inline constexpr std::size_t kMaxSpeechScalars = 400;
 
-// Any thread. The first `max` Unicode scalar values of the UTF-8 `text`. Bytes that are not
-// well-formed UTF-8 count one scalar each and are kept as they are.
-std::string cut_to_scalars(std::string_view text, std::size_t max);
-
-// Any thread. True when `text` is empty or holds only Unicode White_Space characters.
-bool is_blank(std::string_view text);
-
 // Any thread. The value of the client's "-r" option for the page's `rate` (none means 1.0):
 // clamped to 0.1..2.0, (rate - 1) * 100 in 32-bit float arithmetic, rounded half away from zero,
 // converted to a 32-bit integer with saturation, clamped to -100..100.

@@ -1,14 +1,14 @@
 #include "main/start_address.h"
 
+#include "base/utf8.h"
 #include "build_settings.h"
-#include "url/unicode_text.h"
 #include "weburl/url.h"
 
 namespace vexlo {
 
 std::string start_address(std::optional<std::string_view> argument1) {
   const std::string builtin(build_settings::kBuiltinPanelAddress);
-  if (!argument1 || !signin::is_valid_utf8(*argument1)) return builtin;
+  if (!argument1 || !base::is_valid_utf8(*argument1)) return builtin;
   const auto candidate = weburl::parse(*argument1);
   const auto panel = weburl::parse(build_settings::kBuiltinPanelAddress);
   if (!candidate || !panel) return builtin;

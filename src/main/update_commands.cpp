@@ -1,3 +1,5 @@
+#include "base/utf8.h"
+#include "base/write_all.h"
 #include "main/update_commands.h"
 
 #include <fcntl.h>
@@ -12,7 +14,6 @@
 #include "main/chunk_decoder.h"
 #include "main/delayed_exit.h"
 #include "main/installer_start.h"
-#include "main/lossy_utf8.h"
 #include "main/private_folder.h"
 
 namespace vexlo {
@@ -20,15 +21,10 @@ namespace vexlo {
 namespace {
 
 shell::Result<void, UpdateError> write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_error(errno);
-    }
-    if (n == 0) return UpdateError{UpdateErrorKind::Os, "failed to write whole buffer"};
-    data += n;
-    size -= static_cast<std::size_t>(n);
+  if (auto written = base::write_all(fd, data, size); !written) {
+    const int error_number = written.error().error_number;
+    if (error_number == 0) return UpdateError{UpdateErrorKind::Os, "failed to write whole buffer"};
+    return os_error(error_number);
   }
   return {};
 }
@@ -174,7 +170,7 @@ shell::Result<std::string, UpdateError> Updater::install() {
   }
 
   shell::Result<pid_t> started = start_installer(installer_kind(download.name).value_or(InstallerKind::Deb), path);
-  if (!started) return UpdateError{UpdateErrorKind::StartFailed, lossy_utf8(started.error().text)};
+  if (!started) return UpdateError{UpdateErrorKind::StartFailed, base::lossy_utf8(started.error().text)};
   reap_when_done(*started);
   after_start_();
   return display_path(path);

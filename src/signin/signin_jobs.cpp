@@ -3,15 +3,13 @@
 #include <optional>
 #include <utility>
 
+#include "base/white_space.h"
 #include "signin/signin_log.h"
 #include "store/shared_record.h"
 #include "store/signin_context.h"
-#include "url/unicode_text.h"
 
 namespace signin {
 namespace {
-
-bool blank(std::string_view text) { return trim_unicode_white_space(text).empty(); }
 
 // Common tail of mint and adopt: redeem under the lock the caller holds, then store.
 JobResult redeem_and_store(SigninSteps& steps, std::string_view ticket) {
@@ -32,7 +30,7 @@ std::string written_or_word(std::string_view prefix, const JobResult& result) {
 }  // namespace
 
 JobResult mint_shared_record(SigninSteps& steps, std::string_view access_token) {
-  if (blank(access_token)) return Outcome::BadToken;
+  if (base::is_blank(access_token)) return Outcome::BadToken;
   if (!steps.take_lock()) return Outcome::Busy;
   HeldLock held(steps);
   // The token goes out as the page sent it: trimming only decides whether there is one.
@@ -42,7 +40,7 @@ JobResult mint_shared_record(SigninSteps& steps, std::string_view access_token) 
 }
 
 JobResult adopt_shared_record(SigninSteps& steps, std::string_view ticket) {
-  if (blank(ticket)) return Outcome::BadTicket;
+  if (base::is_blank(ticket)) return Outcome::BadTicket;
   if (!steps.take_lock()) return Outcome::Busy;
   HeldLock held(steps);
   return redeem_and_store(steps, ticket);

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "url/write_fully.h"
+#include "base/write_all.h"
 
 namespace signin {
 
@@ -19,7 +19,7 @@ void signin_log(std::string_view text) {
   const std::string line = signin_log_line(text);
   // One write() for the whole line; a pipe takes a line this short atomically. Only an
   // interrupted or short write goes round again.
-  write_fully(STDERR_FILENO, line);
+  base::write_fully(STDERR_FILENO, line);
 }
 
 }  // namespace signin

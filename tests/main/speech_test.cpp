@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/utf8.h"
 #include "main/command_handler.h"
 #include "main/speech_commands.h"
 #include "test_support.h"
@@ -88,7 +89,7 @@ class ArgumentsTable : public ::testing::TestWithParam<ArgumentsRow> {};
 
 TEST_P(ArgumentsTable, BuildsTheSpeakingCommand) {
   const ArgumentsRow& row = GetParam();
-  const std::string kept = vexlo::cut_to_scalars(row.text, vexlo::kMaxSpeechScalars);
+  const std::string kept = base::cut_to_scalars(row.text, vexlo::kMaxSpeechScalars);
   EXPECT_EQ(vexlo::speech_arguments(kept, row.lang, row.rate), row.expected);
 }
 
@@ -110,32 +111,6 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsRow{"mixed_text_cut_to_400_scalars", repeat("a" + kGrin + "\u0628", 334), std::nullopt, std::nullopt,
                      {"-r", "0", "--", repeat("a" + kGrin + "\u0628", 133) + "a"}}),
     row_name<ArgumentsRow>);
-
-TEST(CutToScalars, KeepsShortTextsWhole) {
-  EXPECT_EQ(vexlo::cut_to_scalars("", 400), "");
-  EXPECT_EQ(vexlo::cut_to_scalars(repeat("x", 400), 400), repeat("x", 400));
-  EXPECT_EQ(vexlo::cut_to_scalars(repeat("x", 401), 400), repeat("x", 400));
-}
-
-struct BlankRow {
-  const char* name;
-  std::string text;
-  bool blank;
-};
-
-class BlankTable : public ::testing::TestWithParam<BlankRow> {};
-
-TEST_P(BlankTable, TellsWhiteSpaceOnly) { EXPECT_EQ(vexlo::is_blank(GetParam().text), GetParam().blank); }
-
-INSTANTIATE_TEST_SUITE_P(Blanks, BlankTable,
-                         ::testing::Values(BlankRow{"empty", "", true}, BlankRow{"spaces_and_breaks", " \n\r\t \v\f", true},
-                                           BlankRow{"no_break_and_ideographic_spaces", "\u00A0\u3000\u2028\u205F", true},
-                                           BlankRow{"next_line", "\xC2\x85", true},
-                                           BlankRow{"letter_among_spaces", "  a  ", false},
-                                           // Zero-width space is not White_Space.
-                                           BlankRow{"zero_width_space", "\u200B", false},
-                                           BlankRow{"ill_formed_byte", "\xFF", false}),
-                         row_name<BlankRow>);
 
 // A PATH holding only a `which` that records its starts (and then runs the real one) and,
 // when asked, a recording speech client.

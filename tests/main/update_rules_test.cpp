@@ -7,7 +7,6 @@
 
 #include "main/chunk_decoder.h"
 #include "main/installer_start.h"
-#include "main/lossy_utf8.h"
 #include "main/update_commands.h"
 #include "test_support.h"
 
@@ -151,32 +150,6 @@ TEST(ProgressPayload, IsCompactWithKeysInOrder) {
   EXPECT_EQ(vexlo::progress_payload({kMax, kMax, 100}),
             R"({"received":18446744073709551615,"total":18446744073709551615,"percent":100})");
 }
-
-struct LossyRow {
-  const char* name;
-  std::string bytes;
-  std::string text;
-};
-
-class LossyTable : public ::testing::TestWithParam<LossyRow> {};
-
-TEST_P(LossyTable, ReplacesIllFormedSubsequences) {
-  EXPECT_EQ(vexlo::lossy_utf8(GetParam().bytes), GetParam().text);
-}
-
-const std::string kFffd = "\xEF\xBF\xBD";
-
-INSTANTIATE_TEST_SUITE_P(
-    Paths, LossyTable,
-    ::testing::Values(LossyRow{"ascii", "/tmp/vexlo-update/a.deb", "/tmp/vexlo-update/a.deb"},
-                      LossyRow{"well_formed_kept", "/tmp/\u067E\xF0\x9F\x98\x80", "/tmp/\u067E\xF0\x9F\x98\x80"},
-                      LossyRow{"lone_high_byte", "a\xFF" "b", "a" + kFffd + "b"},
-                      LossyRow{"cut_two_byte_sequence", "a\xC3", "a" + kFffd},
-                      LossyRow{"maximal_subpart_is_one_replacement", "\xE2\x82" "A", kFffd + "A"},
-                      LossyRow{"surrogate_bytes_each_replaced", "\xED\xA0\x80", kFffd + kFffd + kFffd},
-                      LossyRow{"overlong_each_replaced", "\xC0\xAF", kFffd + kFffd},
-                      LossyRow{"above_u10ffff_each_replaced", "\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd}),
-    row_name<LossyRow>);
 
 TEST(UpdateFolderPath, FollowsTmpdir) {
   {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/glib_handles.h"
 #include "desktop-icons/window_icon.h"
 #include "dist-stub/placeholder_page.h"
 
@@ -26,27 +27,20 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct PixbufUnref {
-  void operator()(GdkPixbuf* pixbuf) const { g_object_unref(pixbuf); }
-};
-using Pixbuf = std::unique_ptr<GdkPixbuf, PixbufUnref>;
+using Pixbuf = base::ObjectRef<GdkPixbuf>;
 
 Pixbuf decode_png(const std::vector<std::uint8_t>& bytes) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-  if (loader == nullptr) {
-    return nullptr;
+  const auto loader = base::ObjectRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
+  if (!loader) {
+    return Pixbuf();
   }
   Pixbuf result;
-  if (gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr) &&
-      gdk_pixbuf_loader_close(loader, nullptr)) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-    if (pixbuf != nullptr) {
-      result.reset(GDK_PIXBUF(g_object_ref(pixbuf)));
-    }
+  if (gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+    result = Pixbuf::retain(gdk_pixbuf_loader_get_pixbuf(loader.get()));
   } else {
-    gdk_pixbuf_loader_close(loader, nullptr);
+    gdk_pixbuf_loader_close(loader.get(), nullptr);
   }
-  g_object_unref(loader);
   return result;
 }
 

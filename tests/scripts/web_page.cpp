@@ -4,20 +4,11 @@
 
 #include <gtk/gtk.h>
 
+#include "base/glib_handles.h"
 #include "scripts/injected_script.h"
 
 namespace scripts_test {
 namespace {
-
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using Ref = std::unique_ptr<T, GObjectUnref>;
-
-struct UserScriptUnref {
-  void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
-};
 
 // One ephemeral context for the whole program: nothing is written to disk, and each web view
 // still has a session storage of its own.
@@ -100,14 +91,14 @@ struct WebPage::Impl {
 
 WebPage::WebPage(PageOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
-  Ref<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  const auto content = base::ObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   std::string source = impl_->options.before + "\n";
   if (impl_->options.panel_url) {
     source += "window.__VX_PANEL_URL=" + script_literal(*impl_->options.panel_url) + ";\n";
   }
   source += std::string(scripts::injected_script());
   source += "\n" + impl_->options.after;
-  std::unique_ptr<WebKitUserScript, UserScriptUnref> script(webkit_user_script_new(
+  std::unique_ptr<WebKitUserScript, base::FreeWith<webkit_user_script_unref>> script(webkit_user_script_new(
       source.c_str(),
       impl_->options.all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
                                 : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -15,6 +15,8 @@
 #include <thread>
 #include <utility>
 
+#include "base/write_all.h"
+
 extern char** environ;
 
 namespace signin_test {
@@ -58,11 +60,11 @@ Child::Child(const std::vector<std::string>& argv, const SpawnOptions& options) 
   posix_spawn_file_actions_destroy(&actions);
   if (options.pipe_stdin) {
     ::close(in_pipe[0]);
-    stdin_fd_ = in_pipe[1];
+    stdin_fd_.reset(in_pipe[1]);
   }
   if (options.pipe_stdout) {
     ::close(out_pipe[1]);
-    stdout_fd_ = out_pipe[0];
+    stdout_fd_.reset(out_pipe[0]);
   }
   if (rc != 0) {
     pid_ = -1;
@@ -72,31 +74,19 @@ Child::Child(const std::vector<std::string>& argv, const SpawnOptions& options) 
 
 Child::Child(Child&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
-      stdin_fd_(std::exchange(other.stdin_fd_, -1)),
-      stdout_fd_(std::exchange(other.stdout_fd_, -1)),
+      stdin_fd_(std::move(other.stdin_fd_)),
+      stdout_fd_(std::move(other.stdout_fd_)),
       buffered_(std::move(other.buffered_)),
       reaped_(std::exchange(other.reaped_, true)) {}
 
 Child::~Child() {
   if (pid_ > 0 && !reaped_) kill_now();
-  if (stdin_fd_ >= 0) ::close(stdin_fd_);
-  if (stdout_fd_ >= 0) ::close(stdout_fd_);
 }
 
-bool Child::write_stdin(const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(stdin_fd_, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+bool Child::write_stdin(const std::string& text) { return base::write_all(stdin_fd_.get(), text).ok(); }
 
 void Child::close_stdin() {
-  if (stdin_fd_ >= 0) ::close(stdin_fd_);
-  stdin_fd_ = -1;
+  stdin_fd_.reset();
 }
 
 std::optional<std::string> Child::read_line(std::chrono::milliseconds timeout) {
@@ -107,13 +97,13 @@ std::optional<std::string> Child::read_line(std::chrono::milliseconds timeout) {
       buffered_.erase(0, nl + 1);
       return line;
     }
-    if (stdout_fd_ < 0) return std::nullopt;
-    pollfd p{stdout_fd_, POLLIN, 0};
+    if (!stdout_fd_.valid()) return std::nullopt;
+    pollfd p{stdout_fd_.get(), POLLIN, 0};
     const int r = ::poll(&p, 1, remaining_ms(deadline));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return std::nullopt;
     char buf[4096];
-    const ssize_t n = ::read(stdout_fd_, buf, sizeof buf);
+    const ssize_t n = ::read(stdout_fd_.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return std::nullopt;
     buffered_.append(buf, static_cast<std::size_t>(n));
@@ -122,13 +112,13 @@ std::optional<std::string> Child::read_line(std::chrono::milliseconds timeout) {
 
 std::string Child::read_all(std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
-  while (stdout_fd_ >= 0) {
-    pollfd p{stdout_fd_, POLLIN, 0};
+  while (stdout_fd_.valid()) {
+    pollfd p{stdout_fd_.get(), POLLIN, 0};
     const int r = ::poll(&p, 1, remaining_ms(deadline));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     char buf[4096];
-    const ssize_t n = ::read(stdout_fd_, buf, sizeof buf);
+    const ssize_t n = ::read(stdout_fd_.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     buffered_.append(buf, static_cast<std::size_t>(n));

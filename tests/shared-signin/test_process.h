@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_fd.h"
+
 namespace signin_test {
 
 // A fresh folder under the temporary directory, removed with everything in it at the end.
@@ -54,8 +56,8 @@ class Child {
 
  private:
   pid_t pid_ = -1;
-  int stdin_fd_ = -1;
-  int stdout_fd_ = -1;
+  base::UniqueFd stdin_fd_;
+  base::UniqueFd stdout_fd_;
   std::string buffered_;
   bool reaped_ = false;
 };

@@ -1,5 +1,5 @@
 // The pure text helpers: the sign-in directory's name, the next path and session address, the
-// Persian language-tag test and the UTF-8 helpers under them.
+// Persian language-tag test.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +10,6 @@
 #include "url/language_tag.h"
 #include "url/next_path.h"
 #include "store/signin_dir.h"
-#include "url/unicode_text.h"
 
 namespace signin {
 namespace {
@@ -147,38 +146,6 @@ TEST(PersianLanguageTag, ReadsTheLanguagePart) {
       {"-fa", false},        {"fa ir", false},  {"ar_IR", false},  {"\xe3\x80\x80" "fa", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_persian_language_tag(c.input), c.persian) << '"' << c.input << '"';
-}
-
-struct Utf8Case {
-  const char* name;
-  std::string bytes;
-  bool valid;
-};
-
-TEST(UnicodeText, ValidatesStrictUtf8) {
-  const Utf8Case cases[] = {
-      {"ascii", "abc", true},
-      {"two-byte", "\xc3\xa9", true},
-      {"three-byte", "\xe2\x82\xac", true},
-      {"four-byte", "\xf0\x9f\x98\x80", true},
-      {"highest code point", "\xf4\x8f\xbf\xbf", true},
-      {"above U+10FFFF", "\xf4\x90\x80\x80", false},
-      {"overlong two-byte", "\xc0\xaf", false},
-      {"overlong three-byte", "\xe0\x80\xaf", false},
-      {"surrogate", "\xed\xa0\x80", false},
-      {"lone continuation", "\x80", false},
-      {"truncated", "\xe2\x82", false},
-      {"bad continuation", "\xc3\x28", false},
-      {"ff byte", "\xff", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.name;
-}
-
-TEST(UnicodeText, TrimsWhiteSpaceOnly) {
-  EXPECT_EQ(trim_unicode_white_space("\x0b\x0c\r\n \xc2\x85x y\xe2\x80\xa8\xe2\x80\x8a"), "x y");
-  EXPECT_EQ(trim_unicode_white_space("\xe2\x80\x8bx"), "\xe2\x80\x8bx");  // zero-width space is not White_Space
-  EXPECT_EQ(trim_unicode_white_space("\xff "), "\xff");
-  EXPECT_EQ(trim_unicode_white_space(" \xe3\x80\x80 "), "");
 }
 
 }  // namespace

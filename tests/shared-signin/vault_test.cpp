@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "base/glib_handles.h"
 #include "record_printer.h"
 #include "test_process.h"
 #include "store/signin_context.h"
@@ -44,18 +45,10 @@ void store_with_secret_tool(const VaultSlot& slot, const std::string& secret, st
   ASSERT_EQ(run_program(argv, secret).status, 0) << "secret-tool store";
 }
 
-struct ObjectUnref {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
-struct ListFree {
-  void operator()(GList* l) const { g_list_free_full(l, g_object_unref); }
-};
-struct TableUnref {
-  void operator()(GHashTable* t) const { g_hash_table_unref(t); }
-};
-struct ValueUnref {
-  void operator()(SecretValue* v) const { secret_value_unref(v); }
-};
+using base::GHashTablePtr;
+using base::GObjectListPtr;
+using base::ObjectRef;
+
 
 // What another program finds in the store: every item with the slot's service.
 struct SeenItem {
@@ -68,13 +61,13 @@ struct SeenItem {
 std::vector<SeenItem> items_of_service(const VaultSlot& slot) {
   std::vector<SeenItem> out;
   GError* error = nullptr;
-  std::unique_ptr<SecretService, ObjectUnref> service(
-      secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
-  EXPECT_NE(service, nullptr);
-  if (service == nullptr) return out;
-  std::unique_ptr<GHashTable, TableUnref> attrs(g_hash_table_new(g_str_hash, g_str_equal));
+  const auto service =
+      ObjectRef<SecretService>::adopt(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+  EXPECT_TRUE(service);
+  if (!service) return out;
+  GHashTablePtr attrs(g_hash_table_new(g_str_hash, g_str_equal));
   g_hash_table_insert(attrs.get(), const_cast<char*>("service"), const_cast<char*>(slot.service.c_str()));
-  std::unique_ptr<GList, ListFree> items(secret_service_search_sync(
+  GObjectListPtr items(secret_service_search_sync(
       service.get(), nullptr, attrs.get(),
       static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr,
       &error));
@@ -84,13 +77,13 @@ std::vector<SeenItem> items_of_service(const VaultSlot& slot) {
     SeenItem seen;
     const gchar* path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(item));
     seen.collection = std::string(path).substr(0, std::string(path).rfind('/'));
-    std::unique_ptr<GHashTable, TableUnref> item_attrs(secret_item_get_attributes(item));
+    GHashTablePtr item_attrs(secret_item_get_attributes(item));
     GHashTableIter it;
     gpointer k;
     gpointer v;
     g_hash_table_iter_init(&it, item_attrs.get());
     while (g_hash_table_iter_next(&it, &k, &v)) seen.attributes[static_cast<char*>(k)] = static_cast<char*>(v);
-    std::unique_ptr<SecretValue, ValueUnref> value(secret_item_get_secret(item));
+    std::unique_ptr<SecretValue, base::FreeWith<secret_value_unref>> value(secret_item_get_secret(item));
     if (value) {
       gsize len = 0;
       const gchar* bytes = secret_value_get(value.get(), &len);
@@ -104,9 +97,9 @@ std::vector<SeenItem> items_of_service(const VaultSlot& slot) {
 
 std::string default_collection_path() {
   GError* error = nullptr;
-  std::unique_ptr<SecretService, ObjectUnref> service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error));
+  const auto service = ObjectRef<SecretService>::adopt(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error));
   if (!service) return {};
-  std::unique_ptr<SecretCollection, ObjectUnref> collection(
+  const auto collection = ObjectRef<SecretCollection>::adopt(
       secret_collection_for_alias_sync(service.get(), "default", SECRET_COLLECTION_NONE, nullptr, &error));
   if (!collection) return {};
   return g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection.get()));

@@ -1,10 +1,10 @@
 #include "weburl/host.h"
 
+#include "base/utf8.h"
 #include "weburl/idna.h"
 #include "weburl/ipv4.h"
 #include "weburl/ipv6.h"
 #include "weburl/percent_encoding.h"
-#include "weburl/utf8.h"
 
 namespace weburl {
 namespace {
@@ -48,7 +48,7 @@ std::optional<std::string> parse_host(std::string_view input, bool is_opaque) {
 
   const std::string decoded = percent_decode(input);
   std::string scratch;
-  const std::optional<std::string> ascii = domain_to_ascii(to_scalar_values(decoded, scratch));
+  const std::optional<std::string> ascii = domain_to_ascii(base::lossy_utf8(decoded, scratch));
   if (!ascii) return std::nullopt;
   for (const char c : *ascii) {
     if (is_forbidden_domain_code_point(c)) return std::nullopt;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "weburl/utf8.h"
+#include "base/utf8.h"
 
 namespace weburl {
 namespace {
@@ -168,7 +168,7 @@ bool has_nested_ace_label(const UIDNA* idna, std::string_view ascii) {
 }  // namespace
 
 std::optional<std::string> domain_to_ascii(std::string_view domain) {
-  if (is_ascii(domain) && !has_ace_label(domain)) {
+  if (base::is_ascii(domain) && !has_ace_label(domain)) {
     // For such input UTS #46 does nothing but lower-case; skip ICU.
     std::string out(domain);
     for (char& c : out) c = ascii_lower(c);

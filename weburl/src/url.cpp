@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <utility>
 
+#include "base/utf8.h"
 #include "weburl/host.h"
 #include "weburl/percent_encoding.h"
-#include "weburl/utf8.h"
 
 namespace weburl {
 namespace {
@@ -548,7 +548,7 @@ bool UrlParser::parse() {
 std::optional<Url> UrlParser::run(std::string_view raw_input, const Url* base) {
   std::string repaired;
   std::string cleaned;
-  const std::string_view input = prepare_input(to_scalar_values(raw_input, repaired), cleaned);
+  const std::string_view input = prepare_input(base::lossy_utf8(raw_input, repaired), cleaned);
   UrlParser parser(input, base);
   if (!parser.parse()) return std::nullopt;
   parser.url_.serialize();

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "url/unicode_text.h"
+#include "base/utf8.h"
 
 namespace signin {
 namespace {
@@ -104,7 +104,7 @@ HttpClient::~HttpClient() = default;
 Result<HttpReply, HttpFailure> HttpClient::post_json(std::string_view url, std::string_view json_body,
                                                      std::optional<std::string_view> bearer_token, BodyMode mode) {
   if (bearer_token && !is_valid_header_value(*bearer_token)) return HttpFailure::NotSent;
-  if (!is_valid_utf8(json_body)) return HttpFailure::NotSent;
+  if (!base::is_valid_utf8(json_body)) return HttpFailure::NotSent;
   if (!handles_) handles_ = std::make_unique<Handles>();
   if (handles_->multi == nullptr) handles_->multi = curl_multi_init();
   if (handles_->easy == nullptr) handles_->easy = curl_easy_init();

@@ -12,7 +12,8 @@
 #include <thread>
 #include <utility>
 
-#include "url/write_fully.h"
+#include "base/unique_fd.h"
+#include "base/write_all.h"
 
 namespace signin {
 namespace {
@@ -34,20 +35,6 @@ WallClock::time_point file_mtime(const struct stat& st) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 enum class InodeLock { Held, Busy };
 
 // Every removal of device.lock by this library happens while it holds an flock on the very
@@ -68,7 +55,7 @@ InodeLock lock_inode(int fd) {
 // Claims the stale file at `lock_path` and removes it. True when it was removed (the caller
 // then tries to create at once); false in every other case (the caller pauses).
 bool take_over_stale(const std::filesystem::path& lock_path, const std::function<WallClock::time_point()>& now) {
-  Fd fd(::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  base::UniqueFd fd(::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return false;
   if (lock_inode(fd.get()) == InodeLock::Busy) return false;  // another program is claiming it
   struct stat held {};
@@ -89,26 +76,23 @@ bool lock_is_stale(WallClock::time_point mtime, WallClock::time_point now) {
 DeviceLock::DeviceLock(std::filesystem::path lock_path, int fd) : path(std::move(lock_path)), held(true), fd_(fd) {}
 
 DeviceLock::DeviceLock(DeviceLock&& other) noexcept
-    : path(std::move(other.path)), held(std::exchange(other.held, false)), fd_(std::exchange(other.fd_, -1)) {}
+    : path(std::move(other.path)), held(std::exchange(other.held, false)), fd_(std::move(other.fd_)) {}
 
 DeviceLock& DeviceLock::operator=(DeviceLock&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
     path = std::move(other.path);
     held = std::exchange(other.held, false);
-    fd_ = std::exchange(other.fd_, -1);
+    fd_ = std::move(other.fd_);
   }
   return *this;
 }
 
-DeviceLock::~DeviceLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
+DeviceLock::~DeviceLock() = default;
 
 void DeviceLock::release() noexcept {
   if (!held) return;
   held = false;
-  if (fd_ < 0) {
+  if (!fd_.valid()) {
     ::unlink(path.c_str());
     return;
   }
@@ -117,18 +101,17 @@ void DeviceLock::release() noexcept {
   // to remove any more.
   bool locked = false;
   for (int i = 0; i < 100 && !locked; ++i) {
-    locked = lock_inode(fd_) == InodeLock::Held;
+    locked = lock_inode(fd_.get()) == InodeLock::Held;
     if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (locked) {
     struct stat mine {};
     struct stat named {};
-    if (::fstat(fd_, &mine) == 0 && ::stat(path.c_str(), &named) == 0 && same_file(mine, named)) {
+    if (::fstat(fd_.get(), &mine) == 0 && ::stat(path.c_str(), &named) == 0 && same_file(mine, named)) {
       ::unlink(path.c_str());
     }
   }
-  ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
 }
 
 Result<DeviceLock, LockError> acquire_device_lock(const std::filesystem::path& dir, std::chrono::nanoseconds timeout,
@@ -146,7 +129,7 @@ Result<DeviceLock, LockError> acquire_device_lock(const std::filesystem::path& d
     if (probe.attempts != nullptr) ++*probe.attempts;
     const int fd = ::open(lock_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0) {
-      write_fully(fd, std::to_string(::getpid()) + "\n");  // the content is for people
+      base::write_fully(fd, std::to_string(::getpid()) + "\n");  // the content is for people
       return DeviceLock(lock_path, fd);
     }
     const int err = errno;

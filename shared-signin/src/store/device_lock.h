@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "base/unique_fd.h"
 #include "url/result.h"
 
 namespace signin {
@@ -60,7 +61,7 @@ class DeviceLock {
                                                            const DeviceLockProbe&);
   DeviceLock(std::filesystem::path lock_path, int fd);
 
-  int fd_ = -1;  // the created file, kept open so its inode cannot be reused while we hold it
+  base::UniqueFd fd_;  // the created file, kept open so its inode cannot be reused while we hold it
 };
 
 // Creates `dir` (mode 0777 less umask, then chmod 0700, failure ignored) and takes device.lock in

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "url/unicode_text.h"
+#include "base/utf8.h"
 
 namespace signin {
 namespace {
@@ -29,7 +29,7 @@ std::uint32_t signin_dir_hash(std::string_view home) {
 
 std::string signin_dir_name(std::optional<std::string_view> home) {
   std::string_view text;
-  if (home.has_value() && is_valid_utf8(*home)) text = *home;
+  if (home.has_value() && base::is_valid_utf8(*home)) text = *home;
   char hex[9];
   std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(signin_dir_hash(text)));
   return std::string("vexlo-signin-") + hex;

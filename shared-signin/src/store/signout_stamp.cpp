@@ -11,8 +11,10 @@
 #include <string>
 #include <system_error>
 
-#include "url/unicode_text.h"
-#include "url/write_fully.h"
+#include "base/unique_fd.h"
+#include "base/utf8.h"
+#include "base/white_space.h"
+#include "base/write_all.h"
 
 namespace signin {
 
@@ -23,21 +25,17 @@ namespace {
 // Whole-file reads of a file that is a few bytes long; a stamp file of any size is read, since
 // a damaged one must still read as 0 rather than as its first bytes.
 std::optional<std::string> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  const base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.valid()) return std::nullopt;
   std::string out;
   char buf[4096];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
+    if (n < 0) return std::nullopt;
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return out;
 }
 
@@ -51,8 +49,8 @@ std::int64_t now_ms() {
 }
 
 std::optional<std::int64_t> parse_signed_out_at(std::string_view content) {
-  if (!is_valid_utf8(content)) return std::nullopt;
-  std::string_view s = trim_unicode_white_space(content);
+  if (!base::is_valid_utf8(content)) return std::nullopt;
+  std::string_view s = base::trim_unicode_white_space(content);
   bool negative = false;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
     negative = s.front() == '-';
@@ -91,10 +89,9 @@ void write_signed_out_at(const std::filesystem::path& dir) {
   const std::int64_t value = std::max(now_ms(), after_current);
   const std::string text = std::to_string(value) + "\n";
   const std::filesystem::path path = dir / kSignedOutAtName;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return;
-  write_fully(fd, text);
-  ::close(fd);
+  const base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+  if (!fd.valid()) return;
+  base::write_fully(fd.get(), text);
 }
 
 }  // namespace signin

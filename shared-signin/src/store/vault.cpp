@@ -4,56 +4,26 @@
 
 #include <memory>
 
+#include "base/glib_handles.h"
+#include "base/utf8.h"
 #include "build_settings.h"
 #include "store/signin_context.h"
-#include "url/unicode_text.h"
 
 namespace signin {
 namespace {
 
-struct GObjectUnref {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+using base::GErrorSlot;
+using base::GHashTablePtr;
+using base::GObjectListPtr;
+using base::ObjectRef;
 
+using SecretValuePtr = std::unique_ptr<SecretValue, base::FreeWith<secret_value_unref>>;
 
-struct HashTableUnref {
-  void operator()(GHashTable* t) const { g_hash_table_unref(t); }
-};
-using HashTablePtr = std::unique_ptr<GHashTable, HashTableUnref>;
-
-struct ItemListFree {
-  void operator()(GList* l) const { g_list_free_full(l, g_object_unref); }
-};
-using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
-
-struct SecretValueUnref {
-  void operator()(SecretValue* v) const { secret_value_unref(v); }
-};
-using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
-
-// Collects a GError from one call and turns it into a failure text.
-class ErrorSlot {
- public:
-  GError** out() { return &raw_; }
-  ~ErrorSlot() {
-    if (raw_ != nullptr) g_error_free(raw_);
-  }
-  ErrorSlot() = default;
-  ErrorSlot(const ErrorSlot&) = delete;
-  ErrorSlot& operator=(const ErrorSlot&) = delete;
-  StoreFailure failure(const char* fallback) const {
-    return StoreFailure{raw_ != nullptr && raw_->message != nullptr ? raw_->message : fallback};
-  }
-
- private:
-  GError* raw_ = nullptr;
-};
+StoreFailure failure(const GErrorSlot& error, const char* fallback) { return StoreFailure{error.message_or(fallback)}; }
 
 // The attributes that find the entry; the strings must outlive the table.
-HashTablePtr search_attributes(const VaultSlot& slot) {
-  HashTablePtr table(g_hash_table_new(g_str_hash, g_str_equal));
+GHashTablePtr search_attributes(const VaultSlot& slot) {
+  GHashTablePtr table(g_hash_table_new(g_str_hash, g_str_equal));
   g_hash_table_insert(table.get(), const_cast<char*>("service"), const_cast<char*>(slot.service.c_str()));
   g_hash_table_insert(table.get(), const_cast<char*>("username"), const_cast<char*>(slot.user.c_str()));
   g_hash_table_insert(table.get(), const_cast<char*>("target"), const_cast<char*>(kVaultTarget));
@@ -62,36 +32,35 @@ HashTablePtr search_attributes(const VaultSlot& slot) {
 
 // The common first step of every store operation: the Secret Service, with a session open when
 // the operation sends or receives a secret (opening one costs a key exchange).
-Result<GObjectPtr<SecretService>, StoreFailure> vault_entry(SecretServiceFlags flags) {
-  ErrorSlot error;
-  SecretService* service = secret_service_get_sync(flags, nullptr, error.out());
-  if (service == nullptr) return error.failure("cannot reach the Secret Service");
-  return GObjectPtr<SecretService>(service);
+Result<ObjectRef<SecretService>, StoreFailure> vault_entry(SecretServiceFlags flags) {
+  GErrorSlot error;
+  auto service = ObjectRef<SecretService>::adopt(secret_service_get_sync(flags, nullptr, error.out()));
+  if (!service) return failure(error, "cannot reach the Secret Service");
+  return service;
 }
 
 // Every matching item in any collection, unlocked where the service allows it.
-Result<ItemListPtr, StoreFailure> find_items(SecretService* service, const VaultSlot& slot) {
-  HashTablePtr attributes = search_attributes(slot);
-  ErrorSlot error;
+Result<GObjectListPtr, StoreFailure> find_items(SecretService* service, const VaultSlot& slot) {
+  GHashTablePtr attributes = search_attributes(slot);
+  GErrorSlot error;
   const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
   GList* items = secret_service_search_sync(service, nullptr, attributes.get(), flags, nullptr, error.out());
-  if (items == nullptr && *error.out() != nullptr) return error.failure("the Secret Service search failed");
-  return ItemListPtr(items);
+  if (items == nullptr && error) return failure(error, "the Secret Service search failed");
+  return GObjectListPtr(items);
 }
 
-Result<GObjectPtr<SecretCollection>, StoreFailure> unlocked_default_collection(SecretService* service) {
-  ErrorSlot error;
-  SecretCollection* raw =
-      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, error.out());
-  if (raw == nullptr) return error.failure("the Secret Service has no default collection");
-  GObjectPtr<SecretCollection> collection(raw);
+Result<ObjectRef<SecretCollection>, StoreFailure> unlocked_default_collection(SecretService* service) {
+  GErrorSlot error;
+  auto collection = ObjectRef<SecretCollection>::adopt(secret_collection_for_alias_sync(
+      service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, error.out()));
+  if (!collection) return failure(error, "the Secret Service has no default collection");
   if (secret_collection_get_locked(collection.get())) {
     GList objects{collection.get(), nullptr, nullptr};
     GList* unlocked_raw = nullptr;
-    ErrorSlot unlock_error;
+    GErrorSlot unlock_error;
     secret_service_unlock_sync(service, &objects, nullptr, &unlocked_raw, unlock_error.out());
-    ItemListPtr unlocked(unlocked_raw);
-    if (*unlock_error.out() != nullptr) return unlock_error.failure("the default collection could not be unlocked");
+    GObjectListPtr unlocked(unlocked_raw);
+    if (unlock_error) return failure(unlock_error, "the default collection could not be unlocked");
     if (unlocked == nullptr) return StoreFailure{"the default collection stayed locked"};
   }
   return collection;
@@ -112,16 +81,16 @@ ReadRecordResult read_shared_record(const VaultSlot& slot) {
   if (list == nullptr) return NoRecord{};
   if (list->next != nullptr) return StoreFailure{"more than one credential-store item matches the entry"};
   auto* item = static_cast<SecretItem*>(list->data);
-  ErrorSlot load_error;
+  GErrorSlot load_error;
   if (!secret_item_load_secret_sync(item, nullptr, load_error.out())) {
-    return load_error.failure("the credential-store item's secret could not be read");
+    return failure(load_error, "the credential-store item's secret could not be read");
   }
   SecretValuePtr value(secret_item_get_secret(item));
   if (value == nullptr) return StoreFailure{"the credential-store item is locked"};
   gsize length = 0;
   const gchar* bytes = secret_value_get(value.get(), &length);
   const std::string_view text(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
-  if (!is_valid_utf8(text)) return StoreFailure{"the stored secret is not UTF-8 text"};
+  if (!base::is_valid_utf8(text)) return StoreFailure{"the stored secret is not UTF-8 text"};
   if (auto record = read_stored_record(text)) return *std::move(record);
   return NoRecord{};
 }
@@ -139,23 +108,22 @@ Result<void, StoreFailure> vault_store(const VaultSlot& slot, std::string_view t
 
   SecretValuePtr value(secret_value_new(text.data(), static_cast<gssize>(text.size()), "text/plain"));
   if (list != nullptr) {
-    ErrorSlot error;
+    GErrorSlot error;
     if (!secret_item_set_secret_sync(static_cast<SecretItem*>(list->data), value.get(), nullptr, error.out())) {
-      return error.failure("the credential-store item could not be written");
+      return failure(error, "the credential-store item could not be written");
     }
     return {};
   }
 
   auto collection = unlocked_default_collection(svc);
   if (!collection) return collection.error();
-  HashTablePtr attributes = search_attributes(slot);
+  GHashTablePtr attributes = search_attributes(slot);
   g_hash_table_insert(attributes.get(), const_cast<char*>("application"), const_cast<char*>(kVaultApplication));
   const std::string label = slot.user + "@" + slot.service + ":" + kVaultTarget;
-  ErrorSlot error;
-  SecretItem* created = secret_item_create_sync(collection.value().get(), nullptr, attributes.get(), label.c_str(),
-                                                value.get(), SECRET_ITEM_CREATE_REPLACE, nullptr, error.out());
-  if (created == nullptr) return error.failure("the credential-store item could not be created");
-  g_object_unref(created);
+  GErrorSlot error;
+  const auto created = ObjectRef<SecretItem>::adopt(secret_item_create_sync(collection.value().get(), nullptr,
+      attributes.get(), label.c_str(), value.get(), SECRET_ITEM_CREATE_REPLACE, nullptr, error.out()));
+  if (!created) return failure(error, "the credential-store item could not be created");
   return {};
 }
 
@@ -167,9 +135,9 @@ Result<void, StoreFailure> vault_delete(const VaultSlot& slot) {
   GList* list = items.value().get();
   if (list == nullptr) return {};
   if (list->next != nullptr) return StoreFailure{"more than one credential-store item matches the entry"};
-  ErrorSlot error;
+  GErrorSlot error;
   if (!secret_item_delete_sync(static_cast<SecretItem*>(list->data), nullptr, error.out())) {
-    return error.failure("the credential-store item could not be deleted");
+    return failure(error, "the credential-store item could not be deleted");
   }
   return {};
 }

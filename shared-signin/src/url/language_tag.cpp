@@ -3,12 +3,12 @@
 #include <array>
 #include <string>
 
-#include "url/unicode_text.h"
+#include "base/white_space.h"
 
 namespace signin {
 
 bool is_persian_language_tag(std::string_view tag) {
-  std::string_view s = trim_unicode_white_space(tag);
+  std::string_view s = base::trim_unicode_white_space(tag);
   if (s.empty()) return false;
   s = s.substr(0, s.find_first_of("-.@_"));
   std::string lower(s);

@@ -1,6 +1,6 @@
 #include "url/next_path.h"
 
-#include "url/unicode_text.h"
+#include "base/white_space.h"
 
 namespace signin {
 namespace {
@@ -33,7 +33,7 @@ std::string percent_encode_component(std::string_view text) {
 }
 
 std::string normalize_next(std::string_view text) {
-  std::string_view s = trim_unicode_white_space(text);
+  std::string_view s = base::trim_unicode_white_space(text);
   if (const auto scheme_end = s.find("://"); scheme_end != std::string_view::npos) s.remove_prefix(scheme_end + 3);
   const auto path_start = s.find_first_of("/?#");
   if (path_start == std::string_view::npos) return "/";
