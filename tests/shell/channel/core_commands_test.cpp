@@ -22,7 +22,8 @@ TEST(ShellCommandTable, EveryGrantedKeyHasAnAnswer) {
   for (const std::string& key : granted->allowed) EXPECT_NE(find_shell_command(key), nullptr) << key;
 }
 
-// A handled group answers each command with its own handler; the families this shell does not
+// A handled group answers each command with its own handler, and only commands that a default set
+// grants have one (any other would be code no page can reach); the families this shell does not
 // offer all share the one answer that says so.
 TEST(ShellCommandTable, HandledGroupsUseTheirOwnRows) {
   const auto unsupported = find_shell_command("plugin:image|new");
@@ -31,6 +32,9 @@ TEST(ShellCommandTable, HandledGroupsUseTheirOwnRows) {
     const std::string key = shell::acl::command_key("core:" + std::string(handler.group), handler.command);
     EXPECT_EQ(find_shell_command(key), handler.run) << key;
     EXPECT_NE(handler.run, unsupported) << key;
+    const shell::acl::CoreCommand* row = shell::acl::find_core_command(key);
+    ASSERT_NE(row, nullptr) << key;
+    EXPECT_TRUE(row->in_default_set) << key;
   }
   for (const char* key : {"plugin:menu|popup", "plugin:tray|new", "plugin:path|join", "plugin:resources|close"})
     EXPECT_EQ(find_shell_command(key), unsupported) << key;

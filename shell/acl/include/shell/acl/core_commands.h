@@ -3,7 +3,6 @@
 // default sets from these rows, and the channel keys its handlers by them (checked when the channel
 // is compiled), so that a command is named once. A name that is not a row has no permission to
 // grant, so the access check refuses it. Display-free constant data; any thread.
-#include <span>
 #include <string_view>
 
 namespace shell::acl {
