@@ -420,7 +420,7 @@ constexpr std::array kHandlers = {
 
 constexpr bool sorted_and_listed() {
   for (std::size_t i = 0; i < kHandlers.size(); ++i) {
-    if (!acl::find_core_command(kHandlers[i].group, kHandlers[i].command)) return false;
+    if (!acl::is_core_command(kHandlers[i].group, kHandlers[i].command)) return false;
     if (i > 0 && !(acl::CoreCommand{kHandlers[i - 1].group, kHandlers[i - 1].command, false} <
                    acl::CoreCommand{kHandlers[i].group, kHandlers[i].command, false}))
       return false;
@@ -433,17 +433,16 @@ constexpr bool handles_group(std::string_view group) {
   return std::any_of(kHandlers.begin(), kHandlers.end(), [group](const ShellCommand& h) { return h.group == group; });
 }
 
-constexpr const ShellCommand* handler_of(std::string_view group, std::string_view command) {
-  for (const ShellCommand& h : kHandlers)
-    if (h.group == group && h.command == command) return &h;
-  return nullptr;
+constexpr bool has_handler(std::string_view group, std::string_view command) {
+  return std::any_of(kHandlers.begin(), kHandlers.end(),
+                     [&](const ShellCommand& h) { return h.group == group && h.command == command; });
 }
 
 // A group is answered whole or not at all: a row of a handled group without its handler would
 // answer that the whole family is not offered.
 constexpr bool handled_groups_complete() {
   for (const acl::CoreCommand& row : acl::kCoreCommands)
-    if (handles_group(row.group) && !handler_of(row.group, row.command)) return false;
+    if (handles_group(row.group) && !has_handler(row.group, row.command)) return false;
   return true;
 }
 static_assert(handled_groups_complete(), "a core command of a handled group has no handler");

@@ -119,11 +119,11 @@ inline constexpr CoreCommand kCoreCommands[] = {
     {"window", "title", true},
 };
 
-// Any thread. The row of `group` and `command` exactly, or null; usable in constant expressions.
-constexpr const CoreCommand* find_core_command(std::string_view group, std::string_view command) {
+// Any thread; usable in constant expressions. Whether `group` and `command` are a row exactly.
+constexpr bool is_core_command(std::string_view group, std::string_view command) {
   for (const CoreCommand& row : kCoreCommands)
-    if (row.group == group && row.command == command) return &row;
-  return nullptr;
+    if (row.group == group && row.command == command) return true;
+  return false;
 }
 
 // Any thread. The row granted under `key` ("plugin:<group>|<command>", the whole key, byte for
