@@ -368,7 +368,6 @@ void unsupported_family(ShellCall& c) {
   c.invoke.resolver.reject("the " + family + " API is not supported by this shell");
 }
 
-
 // The handled groups' rows, sorted like the core command rows. A listed command of any other group
 // answers that its family is not offered.
 constexpr std::array kHandlers = {
@@ -418,12 +417,12 @@ constexpr std::array kHandlers = {
     ShellCommand{"window", "title", window_title},
 };
 
+constexpr acl::CoreCommand row_key(const ShellCommand& h) { return {h.group, h.command, false}; }
+
 constexpr bool sorted_and_listed() {
   for (std::size_t i = 0; i < kHandlers.size(); ++i) {
     if (!acl::is_core_command(kHandlers[i].group, kHandlers[i].command)) return false;
-    if (i > 0 && !(acl::CoreCommand{kHandlers[i - 1].group, kHandlers[i - 1].command, false} <
-                   acl::CoreCommand{kHandlers[i].group, kHandlers[i].command, false}))
-      return false;
+    if (i > 0 && !(row_key(kHandlers[i - 1]) < row_key(kHandlers[i]))) return false;
   }
   return true;
 }
@@ -454,11 +453,9 @@ std::span<const ShellCommand> shell_command_handlers() { return kHandlers; }
 ShellCommandFn find_shell_command(std::string_view name) {
   const acl::CoreCommand* row = acl::find_core_command(name);
   if (!row) return nullptr;
-  const acl::CoreCommand key = *row;
-  auto it = std::lower_bound(kHandlers.begin(), kHandlers.end(), key, [](const ShellCommand& h, const acl::CoreCommand& k) {
-    return acl::CoreCommand{h.group, h.command, false} < k;
-  });
-  if (it != kHandlers.end() && it->group == key.group && it->command == key.command) return it->run;
+  auto it = std::lower_bound(kHandlers.begin(), kHandlers.end(), *row,
+                             [](const ShellCommand& h, const acl::CoreCommand& k) { return row_key(h) < k; });
+  if (it != kHandlers.end() && it->group == row->group && it->command == row->command) return it->run;
   return unsupported_family;
 }
 
