@@ -183,16 +183,16 @@ void run_program_command(ApplicationCore& core, std::shared_ptr<PendingCall> cal
 
 void run_shell_command(ApplicationCore& core, std::shared_ptr<PendingCall> call, WebKitWebView* view, std::string command,
                        Args args, Window window, std::string origin) {
-  const ShellCommand* row = find_shell_command(command);
+  const ShellCommandFn run = find_shell_command(command);
   CommandCall invoke{command, std::move(args), std::move(window), std::move(origin),
                 Resolver(command, deliver_to(std::move(call)))};
-  if (!row) {
+  if (!run) {
     invoke.resolver.reject(not_found_text(command));
     return;
   }
   ShellCall shell_call{core, invoke, view};
   try {
-    row->run(shell_call);
+    run(shell_call);
   } catch (const std::exception& e) {
     log_line("command " + command + " failed: " + e.what());
     invoke.resolver.reject(std::string("command ") + command + " failed: " + e.what());

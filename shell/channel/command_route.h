@@ -20,7 +20,7 @@ namespace shell::detail {
 std::string not_found_text(std::string_view command);
 
 // Names of the shell's own commands begin with this; every other name is the program's.
-inline constexpr std::string_view kPluginPrefix = "plugin:";
+inline constexpr std::string_view kPluginPrefix = acl::kPluginKeyPrefix;
 
 // The calling frame's origin from the request's Origin header. An origin of the app-local scheme
 // is local; an http(s) or other tuple origin ("scheme://host[:port]", lower case as browsers send

@@ -14,6 +14,7 @@
 
 #include "base/glib_handles.h"
 #include "channel/arg_errors.h"
+#include "shell/acl/core_commands.h"
 #include "channel/events.h"
 #include "channel/command_route.h"
 
@@ -359,117 +360,95 @@ void unsupported_family(ShellCall& c) {
   c.invoke.resolver.reject("the " + family + " API is not supported by this shell");
 }
 
-// Every row, sorted by name (checked below), so that lookups can bisect.
-constexpr std::array kCommands = {
-    ShellCommand{"plugin:app|bundle_type", answer_null},
-    ShellCommand{"plugin:app|identifier", app_identifier},
-    ShellCommand{"plugin:app|name", app_name},
-    ShellCommand{"plugin:app|register_listener", answer_null},
-    ShellCommand{"plugin:app|remove_listener", answer_null},
-    ShellCommand{"plugin:app|shell_version", app_shell_version},
-    ShellCommand{"plugin:app|supports_multiple_windows", answer_true},
-    ShellCommand{"plugin:app|version", app_version},
-    ShellCommand{"plugin:event|emit", event_emit},
-    ShellCommand{"plugin:event|emit_to", event_emit_to},
-    ShellCommand{"plugin:event|listen", event_listen},
-    ShellCommand{"plugin:event|unlisten", event_unlisten},
-    ShellCommand{"plugin:image|from_bytes", unsupported_family},
-    ShellCommand{"plugin:image|from_path", unsupported_family},
-    ShellCommand{"plugin:image|new", unsupported_family},
-    ShellCommand{"plugin:image|rgba", unsupported_family},
-    ShellCommand{"plugin:image|size", unsupported_family},
-    ShellCommand{"plugin:menu|append", unsupported_family},
-    ShellCommand{"plugin:menu|create_default", unsupported_family},
-    ShellCommand{"plugin:menu|get", unsupported_family},
-    ShellCommand{"plugin:menu|insert", unsupported_family},
-    ShellCommand{"plugin:menu|is_checked", unsupported_family},
-    ShellCommand{"plugin:menu|is_enabled", unsupported_family},
-    ShellCommand{"plugin:menu|items", unsupported_family},
-    ShellCommand{"plugin:menu|new", unsupported_family},
-    ShellCommand{"plugin:menu|popup", unsupported_family},
-    ShellCommand{"plugin:menu|prepend", unsupported_family},
-    ShellCommand{"plugin:menu|remove", unsupported_family},
-    ShellCommand{"plugin:menu|remove_at", unsupported_family},
-    ShellCommand{"plugin:menu|set_accelerator", unsupported_family},
-    ShellCommand{"plugin:menu|set_as_app_menu", unsupported_family},
-    ShellCommand{"plugin:menu|set_as_help_menu_for_nsapp", unsupported_family},
-    ShellCommand{"plugin:menu|set_as_window_menu", unsupported_family},
-    ShellCommand{"plugin:menu|set_as_windows_menu_for_nsapp", unsupported_family},
-    ShellCommand{"plugin:menu|set_checked", unsupported_family},
-    ShellCommand{"plugin:menu|set_enabled", unsupported_family},
-    ShellCommand{"plugin:menu|set_icon", unsupported_family},
-    ShellCommand{"plugin:menu|set_text", unsupported_family},
-    ShellCommand{"plugin:menu|text", unsupported_family},
-    ShellCommand{"plugin:path|basename", unsupported_family},
-    ShellCommand{"plugin:path|dirname", unsupported_family},
-    ShellCommand{"plugin:path|extname", unsupported_family},
-    ShellCommand{"plugin:path|is_absolute", unsupported_family},
-    ShellCommand{"plugin:path|join", unsupported_family},
-    ShellCommand{"plugin:path|normalize", unsupported_family},
-    ShellCommand{"plugin:path|resolve", unsupported_family},
-    ShellCommand{"plugin:path|resolve_directory", unsupported_family},
-    ShellCommand{"plugin:resources|close", unsupported_family},
-    ShellCommand{"plugin:tray|get_by_id", unsupported_family},
-    ShellCommand{"plugin:tray|new", unsupported_family},
-    ShellCommand{"plugin:tray|remove_by_id", unsupported_family},
-    ShellCommand{"plugin:tray|set_icon", unsupported_family},
-    ShellCommand{"plugin:tray|set_icon_as_template", unsupported_family},
-    ShellCommand{"plugin:tray|set_icon_with_as_template", unsupported_family},
-    ShellCommand{"plugin:tray|set_menu", unsupported_family},
-    ShellCommand{"plugin:tray|set_show_menu_on_left_click", unsupported_family},
-    ShellCommand{"plugin:tray|set_temp_dir_path", unsupported_family},
-    ShellCommand{"plugin:tray|set_title", unsupported_family},
-    ShellCommand{"plugin:tray|set_tooltip", unsupported_family},
-    ShellCommand{"plugin:tray|set_visible", unsupported_family},
-    ShellCommand{"plugin:webview|get_all_webviews", webview_get_all},
-    ShellCommand{"plugin:webview|internal_toggle_devtools", webview_toggle_devtools},
-    ShellCommand{"plugin:webview|webview_position", webview_position},
-    ShellCommand{"plugin:webview|webview_size", webview_size},
-    ShellCommand{"plugin:window|activity_name", answer_null},
-    ShellCommand{"plugin:window|available_monitors", window_available_monitors},
-    ShellCommand{"plugin:window|current_monitor", window_current_monitor},
-    ShellCommand{"plugin:window|cursor_position", window_cursor_position},
-    ShellCommand{"plugin:window|get_all_windows", window_get_all_windows},
-    ShellCommand{"plugin:window|inner_position", window_inner_position},
-    ShellCommand{"plugin:window|inner_size", window_inner_size},
-    ShellCommand{"plugin:window|internal_toggle_maximize", window_toggle_maximize},
-    ShellCommand{"plugin:window|is_always_on_top", window_flag<get_always_on_top>},
-    ShellCommand{"plugin:window|is_closable", window_flag<get_closable>},
-    ShellCommand{"plugin:window|is_decorated", window_flag<get_decorated>},
-    ShellCommand{"plugin:window|is_enabled", window_flag<get_enabled>},
-    ShellCommand{"plugin:window|is_focused", window_flag<get_focused>},
-    ShellCommand{"plugin:window|is_fullscreen", window_flag<get_fullscreen>},
-    ShellCommand{"plugin:window|is_maximizable", window_flag<get_maximizable>},
-    ShellCommand{"plugin:window|is_maximized", window_flag<get_maximized>},
-    ShellCommand{"plugin:window|is_minimizable", window_flag<get_minimizable>},
-    ShellCommand{"plugin:window|is_minimized", window_flag<get_minimized>},
-    ShellCommand{"plugin:window|is_resizable", window_flag<get_resizable>},
-    ShellCommand{"plugin:window|is_visible", window_flag<get_visible>},
-    ShellCommand{"plugin:window|monitor_from_point", window_monitor_from_point},
-    ShellCommand{"plugin:window|outer_position", window_outer_position},
-    ShellCommand{"plugin:window|outer_size", window_outer_size},
-    ShellCommand{"plugin:window|primary_monitor", window_primary_monitor},
-    ShellCommand{"plugin:window|scale_factor", window_scale_factor},
-    ShellCommand{"plugin:window|scene_identifier", answer_null},
-    ShellCommand{"plugin:window|theme", window_theme},
-    ShellCommand{"plugin:window|title", window_title},
+// The handled groups' rows, sorted like the core command rows. A listed command of any other group
+// answers that its family is not offered.
+constexpr std::array kHandlers = {
+    ShellCommand{"app", "bundle_type", answer_null},
+    ShellCommand{"app", "identifier", app_identifier},
+    ShellCommand{"app", "name", app_name},
+    ShellCommand{"app", "register_listener", answer_null},
+    ShellCommand{"app", "remove_listener", answer_null},
+    ShellCommand{"app", acl::kShellVersionCommand, app_shell_version},
+    ShellCommand{"app", "supports_multiple_windows", answer_true},
+    ShellCommand{"app", "version", app_version},
+    ShellCommand{"event", "emit", event_emit},
+    ShellCommand{"event", "emit_to", event_emit_to},
+    ShellCommand{"event", "listen", event_listen},
+    ShellCommand{"event", "unlisten", event_unlisten},
+    ShellCommand{"webview", "get_all_webviews", webview_get_all},
+    ShellCommand{"webview", "internal_toggle_devtools", webview_toggle_devtools},
+    ShellCommand{"webview", "webview_position", webview_position},
+    ShellCommand{"webview", "webview_size", webview_size},
+    ShellCommand{"window", "activity_name", answer_null},
+    ShellCommand{"window", "available_monitors", window_available_monitors},
+    ShellCommand{"window", "current_monitor", window_current_monitor},
+    ShellCommand{"window", "cursor_position", window_cursor_position},
+    ShellCommand{"window", "get_all_windows", window_get_all_windows},
+    ShellCommand{"window", "inner_position", window_inner_position},
+    ShellCommand{"window", "inner_size", window_inner_size},
+    ShellCommand{"window", "internal_toggle_maximize", window_toggle_maximize},
+    ShellCommand{"window", "is_always_on_top", window_flag<get_always_on_top>},
+    ShellCommand{"window", "is_closable", window_flag<get_closable>},
+    ShellCommand{"window", "is_decorated", window_flag<get_decorated>},
+    ShellCommand{"window", "is_enabled", window_flag<get_enabled>},
+    ShellCommand{"window", "is_focused", window_flag<get_focused>},
+    ShellCommand{"window", "is_fullscreen", window_flag<get_fullscreen>},
+    ShellCommand{"window", "is_maximizable", window_flag<get_maximizable>},
+    ShellCommand{"window", "is_maximized", window_flag<get_maximized>},
+    ShellCommand{"window", "is_minimizable", window_flag<get_minimizable>},
+    ShellCommand{"window", "is_minimized", window_flag<get_minimized>},
+    ShellCommand{"window", "is_resizable", window_flag<get_resizable>},
+    ShellCommand{"window", "is_visible", window_flag<get_visible>},
+    ShellCommand{"window", "monitor_from_point", window_monitor_from_point},
+    ShellCommand{"window", "outer_position", window_outer_position},
+    ShellCommand{"window", "outer_size", window_outer_size},
+    ShellCommand{"window", "primary_monitor", window_primary_monitor},
+    ShellCommand{"window", "scale_factor", window_scale_factor},
+    ShellCommand{"window", "scene_identifier", answer_null},
+    ShellCommand{"window", "theme", window_theme},
+    ShellCommand{"window", "title", window_title},
 };
 
-constexpr bool sorted_and_unique() {
-  for (std::size_t i = 1; i < kCommands.size(); ++i)
-    if (!(kCommands[i - 1].name < kCommands[i].name)) return false;
+constexpr acl::CoreCommand row_key(const ShellCommand& h) { return {h.group, h.command, false}; }
+
+constexpr bool sorted_and_listed() {
+  for (std::size_t i = 0; i < kHandlers.size(); ++i) {
+    if (!acl::is_core_command(kHandlers[i].group, kHandlers[i].command)) return false;
+    if (i > 0 && !(row_key(kHandlers[i - 1]) < row_key(kHandlers[i]))) return false;
+  }
   return true;
 }
-static_assert(sorted_and_unique(), "shell command rows must be sorted by name, each name once");
+static_assert(sorted_and_listed(), "every handler names a core command row, in row order, each once");
+
+constexpr bool handles_group(std::string_view group) {
+  return std::any_of(kHandlers.begin(), kHandlers.end(), [group](const ShellCommand& h) { return h.group == group; });
+}
+
+constexpr bool has_handler(std::string_view group, std::string_view command) {
+  return std::any_of(kHandlers.begin(), kHandlers.end(),
+                     [&](const ShellCommand& h) { return h.group == group && h.command == command; });
+}
+
+// A group is answered whole or not at all: a row of a handled group without its handler would
+// answer that the whole family is not offered.
+constexpr bool handled_groups_complete() {
+  for (const acl::CoreCommand& row : acl::kCoreCommands)
+    if (handles_group(row.group) && !has_handler(row.group, row.command)) return false;
+  return true;
+}
+static_assert(handled_groups_complete(), "a core command of a handled group has no handler");
 
 }  // namespace
 
-std::span<const ShellCommand> shell_commands() { return kCommands; }
+std::span<const ShellCommand> shell_command_handlers() { return kHandlers; }
 
-const ShellCommand* find_shell_command(std::string_view name) {
-  auto it = std::lower_bound(kCommands.begin(), kCommands.end(), name,
-                             [](const ShellCommand& row, std::string_view n) { return row.name < n; });
-  return (it != kCommands.end() && it->name == name) ? &*it : nullptr;
+ShellCommandFn find_shell_command(std::string_view name) {
+  const acl::CoreCommand* row = acl::find_core_command(name);
+  if (!row) return nullptr;
+  auto it = std::lower_bound(kHandlers.begin(), kHandlers.end(), *row,
+                             [](const ShellCommand& h, const acl::CoreCommand& k) { return row_key(h) < k; });
+  if (it != kHandlers.end() && it->group == row->group && it->command == row->command) return it->run;
+  return unsupported_family;
 }
 
 }  // namespace shell::detail

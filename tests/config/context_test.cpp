@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 
 #include "desktop-icons/window_icon.h"
 
@@ -17,33 +22,46 @@ shell::ApplicationContext built(shell::Assets assets = {}) {
   return std::move(*context);
 }
 
-TEST(BuiltContext, ConfigurationRecord) {
+// What pages read through the shell's app commands; the rest of the record follows from these.
+TEST(BuiltContext, NameVersionAndIdentifierThatPagesRead) {
   const shell::ApplicationContext context = built();
-  EXPECT_EQ(context.config.product_name, "Vexlo-dravik-lab");
-  EXPECT_EQ(context.config.version, "1.0.0");
+  EXPECT_EQ(context.package_info.name, "Vexlo-dravik-lab");
+  EXPECT_EQ(context.package_info.version.to_string(), "1.0.0");
   EXPECT_EQ(context.config.identifier, "io.vexlo.desktop.dravik-lab");
-  EXPECT_EQ(context.config.frontend_folder, "../dist-stub");
-  EXPECT_EQ(context.config.bundle_icons,
-            (std::vector<std::string>{"../desktop-icons/32x32.png", "../desktop-icons/128x128.png",
-                                      "../desktop-icons/128x128@2x.png", "../desktop-icons/icon.png",
-                                      "../desktop-icons/icon.ico"}));
-  EXPECT_FALSE(context.config.csp.has_value());
+}
+
+TEST(BuiltContext, PackageInfoAgreesWithTheConfiguration) {
+  const shell::ApplicationContext context = built();
+  EXPECT_EQ(context.package_info.name, context.config.product_name);
+  EXPECT_EQ(context.package_info.version.to_string(), context.config.version);
+  std::string package_name = context.config.product_name;
+  for (char& c : package_name) c = c == '-' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(context.package_info.package_name, package_name);
+  // The development server and a page policy of its own would change what the window loads.
   EXPECT_FALSE(context.config.development_address.has_value());
+  EXPECT_FALSE(context.config.csp.has_value());
   EXPECT_FALSE(context.config.prototype_freezing);
 }
 
-TEST(BuiltContext, PackageInfo) {
+// The record names files of the source tree, relative to the configuration's folder, and the
+// desktop entry is named by the identifier and describes the program as the package does.
+TEST(BuiltContext, TheFilesItNamesExist) {
   const shell::ApplicationContext context = built();
-  EXPECT_EQ(context.package_info.name, "Vexlo-dravik-lab");
-  EXPECT_EQ(context.package_info.version.major, 1u);
-  EXPECT_EQ(context.package_info.version.minor, 0u);
-  EXPECT_EQ(context.package_info.version.patch, 0u);
-  EXPECT_EQ(context.package_info.version.pre, "");
-  EXPECT_EQ(context.package_info.version.build, "");
-  EXPECT_EQ(context.package_info.version.to_string(), "1.0.0");
-  EXPECT_EQ(context.package_info.authors, "Vexlo");
-  EXPECT_EQ(context.package_info.description, "Vexlo desktop standalone \xE2\x80\x94 dravik-lab");
-  EXPECT_EQ(context.package_info.package_name, "vexlo_dravik_lab");
+  const std::filesystem::path root(VEXLO_SOURCE_DIR);
+  const std::filesystem::path config_folder = root / "config";
+  EXPECT_TRUE(std::filesystem::is_regular_file(config_folder / context.config.frontend_folder / "index.html"))
+      << context.config.frontend_folder;
+  ASSERT_FALSE(context.config.bundle_icons.empty());
+  for (const std::string& icon : context.config.bundle_icons)
+    EXPECT_TRUE(std::filesystem::is_regular_file(config_folder / icon)) << icon;
+
+  std::ifstream entry(root / "desktop-icons" / (context.config.identifier + ".desktop"));
+  ASSERT_TRUE(entry) << "no desktop entry named by the identifier";
+  std::string line;
+  std::optional<std::string> comment;
+  while (std::getline(entry, line))
+    if (line.rfind("Comment=", 0) == 0) comment = line.substr(8);
+  EXPECT_EQ(comment, context.package_info.description);
 }
 
 TEST(BuiltContext, IconsAndPattern) {

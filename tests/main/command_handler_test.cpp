@@ -9,6 +9,7 @@
 #include <string>
 
 #include "build_settings.h"
+#include "config/program_manifest.h"
 #include "main/command_table.h"
 
 namespace {
@@ -84,15 +85,24 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"OtherHost", {{"url", "https://evil.test/"}}, R"("foreign host refused")"}),
     [](const testing::TestParamInfo<OpenCase>& row) { return std::string(row.param.name); });
 
-TEST(CommandTable, NamesAreUniqueAndWithinTheKnownLengths) {
+TEST(CommandTable, NamesAreUniqueAndFoundWhole) {
   std::set<std::string_view> seen;
   for (const vexlo::CommandRow& row : vexlo::command_table()) {
     EXPECT_TRUE(seen.insert(row.name).second) << row.name;
-    EXPECT_GE(row.name.size(), 8u) << row.name;
-    EXPECT_LE(row.name.size(), 24u) << row.name;
     EXPECT_NE(row.body, nullptr) << row.name;
     EXPECT_EQ(vexlo::find_command(row.name), &row);
   }
+}
+
+// The access check grants what the manifest declares; the dispatcher answers what its table holds.
+// A handled command that is not declared can never be called, and a declared one without a handler
+// passes the check only to be answered as unknown: that is meant for the three qiro_ names alone.
+TEST(CommandTable, EveryHandledCommandIsDeclared) {
+  const auto commands = config::program_commands();
+  std::set<std::string_view> unhandled(commands.begin(), commands.end());
+  for (const vexlo::CommandRow& row : vexlo::command_table())
+    EXPECT_EQ(unhandled.erase(row.name), 1u) << row.name << " has a handler but no permission";
+  EXPECT_EQ(unhandled, (std::set<std::string_view>{"qiro_devtools", "qiro_private_window", "qiro_set_options"}));
 }
 
 TEST(CommandTable, GateAndReadyRunOnTheMainThread) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <set>
+#include <string>
 
 #include "main/chunk_decoder.h"
 #include "main/installer_start.h"
@@ -167,21 +169,31 @@ TEST(UpdateFolderPath, FollowsTmpdir) {
   }
 }
 
-TEST(UpdateErrorText, UsesTheFixedTexts) {
+// The page tells failures apart by their texts, which the updater's own tests pin where each one
+// arises. What those cannot show: a fixed text never leaks the detail, a detailed one always
+// carries it, and no two kinds answer alike.
+TEST(UpdateErrorText, FixedTextsIgnoreTheDetailAndNoTwoKindsAgree) {
   using K = vexlo::UpdateErrorKind;
-  const std::pair<vexlo::UpdateError, std::string> rows[] = {
-      {{K::BadInstallerName, {}}, "bad installer name"},
-      {{K::UnsupportedKind, {}}, "unsupported installer kind"},
-      {{K::BadBase64, {}}, "bad base64"},
-      {{K::NoDownload, {}}, "no download in progress"},
-      {{K::StatePoisoned, {}}, "state poisoned"},
-      {{K::IncompleteDownload, {}}, "incomplete download"},
-      {{K::SizeMismatch, {}}, "size mismatch"},
-      {{K::StartFailed, "Exec format error"}, "Failed to start installer: Exec format error"},
-      {{K::FolderNotPrivate, "/tmp/vexlo-update"}, "update folder /tmp/vexlo-update is not a private folder of this user"},
-      {{K::Os, "Permission denied"}, "Permission denied"},
-  };
-  for (const auto& [error, text] : rows) EXPECT_EQ(vexlo::update_error_text(error), text);
+  const K fixed[] = {K::BadInstallerName, K::UnsupportedKind, K::BadBase64,    K::NoDownload,
+                     K::StatePoisoned,    K::IncompleteDownload, K::SizeMismatch, K::NotRegistered};
+  const K detailed[] = {K::StartFailed, K::FolderNotPrivate, K::FileNotPrivate, K::Os};
+  const std::string detail = "/tmp/detail \xE2\x80\x94 text";
+  std::set<std::string> texts;
+  for (const K kind : fixed) {
+    const std::string text = vexlo::update_error_text({kind, {}});
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(vexlo::update_error_text({kind, detail}), text);
+    EXPECT_TRUE(texts.insert(text).second) << text;
+  }
+  for (const K kind : detailed) {
+    const std::string text = vexlo::update_error_text({kind, detail});
+    EXPECT_NE(text.find(detail), std::string::npos) << text;
+    EXPECT_TRUE(texts.insert(text).second) << text;
+  }
+  // The operating system's message reaches the page as it is, and the one text no updater path
+  // produces is pinned here.
+  EXPECT_EQ(vexlo::update_error_text({K::Os, "Permission denied"}), "Permission denied");
+  EXPECT_EQ(vexlo::update_error_text({K::NotRegistered, {}}), "download state not registered");
 }
 
 }  // namespace

@@ -401,23 +401,22 @@ TEST(SigninHttpClient, HasTheSigninSettings) {
 
 struct WordCase {
   SigninNetError error;
+  int kind;
   const char* page;
   const char* startup;
 };
 
-TEST(SigninNetError, OutcomeWords) {
+TEST(SigninNetError, KindsAndOutcomeWords) {
   const WordCase cases[] = {
-      {SigninNetError::Rejected, "refused", "refused"},
-      {SigninNetError::Unreachable, "unavailable", "offline"},
-      {SigninNetError::BadReply, "bad-reply", "offline"},
+      {SigninNetError::Rejected, 0, "refused", "refused"},
+      {SigninNetError::Unreachable, 1, "unavailable", "offline"},
+      {SigninNetError::BadReply, 2, "bad-reply", "offline"},
   };
   for (const auto& c : cases) {
+    EXPECT_EQ(static_cast<int>(c.error), c.kind) << c.page;
     EXPECT_EQ(page_outcome_word(c.error), c.page);
     EXPECT_EQ(startup_outcome_word(c.error), c.startup);
   }
-  EXPECT_EQ(static_cast<int>(SigninNetError::Rejected), 0);
-  EXPECT_EQ(static_cast<int>(SigninNetError::Unreachable), 1);
-  EXPECT_EQ(static_cast<int>(SigninNetError::BadReply), 2);
 }
 
 }  // namespace

@@ -188,21 +188,22 @@ TEST(StartDecision, NextPathComesFromTheStartAddress) {
 
 struct WordCase {
   StartReason reason;
+  int number;
   const char* word;
 };
 
 TEST(StartDecision, ReasonWordsAndLogLines) {
-  const WordCase rows[] = {{StartReason::NoRecord, "no-record"},
-                           {StartReason::Refused, "refused"},
-                           {StartReason::Offline, "offline"},
-                           {StartReason::Busy, "busy"},
-                           {StartReason::NoVault, "no-vault"}};
+  const WordCase rows[] = {{StartReason::NoRecord, 0, "no-record"},
+                           {StartReason::Refused, 1, "refused"},
+                           {StartReason::Offline, 2, "offline"},
+                           {StartReason::Busy, 3, "busy"},
+                           {StartReason::NoVault, 4, "no-vault"}};
   for (const WordCase& row : rows) {
+    EXPECT_EQ(static_cast<int>(row.reason), row.number) << row.word;
     EXPECT_EQ(signin::start_reason_word(row.reason), row.word);
     EXPECT_EQ(signin::start_log_text(signin::StartOwnSignIn{row.reason}),
               std::string("start: own sign-in (") + row.word + ")");
   }
-  EXPECT_EQ(static_cast<int>(StartReason::NoVault), 4);
   EXPECT_EQ(signin::start_log_text(signin::StartOff{}), "start: off");
   EXPECT_EQ(signin::page_address(signin::StartOff{}, kPanel), kPanel);
 }

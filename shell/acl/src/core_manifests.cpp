@@ -1,149 +1,63 @@
 #include "shell/acl/core_manifests.h"
 
+#include <algorithm>
 #include <string>
+
+#include "shell/acl/core_commands.h"
 
 namespace shell::acl {
 namespace {
 
-constexpr std::string_view kAppDefaults[] = {
-    "bundle_type",     "identifier",    "name", "register_listener",
-    "remove_listener", kShellVersionCommand, "supports_multiple_windows", "version",
-};
-
-constexpr std::string_view kEventDefaults[] = {"emit", "emit_to", "listen", "unlisten"};
-
-constexpr std::string_view kImageDefaults[] = {"from_bytes", "from_path", "new", "rgba", "size"};
-
-constexpr std::string_view kMenuDefaults[] = {
-    "append",
-    "create_default",
-    "get",
-    "insert",
-    "is_checked",
-    "is_enabled",
-    "items",
-    "new",
-    "popup",
-    "prepend",
-    "remove",
-    "remove_at",
-    "set_accelerator",
-    "set_as_app_menu",
-    "set_as_help_menu_for_nsapp",
-    "set_as_window_menu",
-    "set_as_windows_menu_for_nsapp",
-    "set_checked",
-    "set_enabled",
-    "set_icon",
-    "set_text",
-    "text",
-};
-
-constexpr std::string_view kPathDefaults[] = {
-    "basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory",
-};
-
-constexpr std::string_view kResourcesDefaults[] = {"close"};
-
-constexpr std::string_view kTrayDefaults[] = {
-    "get_by_id",
-    "new",
-    "remove_by_id",
-    "set_icon",
-    "set_icon_as_template",
-    "set_icon_with_as_template",
-    "set_menu",
-    "set_show_menu_on_left_click",
-    "set_temp_dir_path",
-    "set_title",
-    "set_tooltip",
-    "set_visible",
-};
-
-constexpr std::string_view kWebviewDefaults[] = {
-    "get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size",
-};
-
-// Getters, and the maximize toggle of the title bar's double click.
-constexpr std::string_view kWindowDefaults[] = {
-    "activity_name",
-    "available_monitors",
-    "current_monitor",
-    "cursor_position",
-    "get_all_windows",
-    "inner_position",
-    "inner_size",
-    "internal_toggle_maximize",
-    "is_always_on_top",
-    "is_closable",
-    "is_decorated",
-    "is_enabled",
-    "is_focused",
-    "is_fullscreen",
-    "is_maximizable",
-    "is_maximized",
-    "is_minimizable",
-    "is_minimized",
-    "is_resizable",
-    "is_visible",
-    "monitor_from_point",
-    "outer_position",
-    "outer_size",
-    "primary_monitor",
-    "scale_factor",
-    "scene_identifier",
-    "theme",
-    "title",
-};
-
-// In manifest-key order.
-constexpr CoreGroup kGroups[] = {
-    {"core:app", kAppDefaults},
-    {"core:event", kEventDefaults},
-    {"core:image", kImageDefaults},
-    {"core:menu", kMenuDefaults},
-    {"core:path", kPathDefaults},
-    {"core:resources", kResourcesDefaults},
-    {"core:tray", kTrayDefaults},
-    {"core:webview", kWebviewDefaults},
-    {"core:window", kWindowDefaults},
-};
-
-// Members of `core:default`, in the shell's order.
-constexpr std::string_view kCoreDefaultMembers[] = {
-    "core:path:default",      "core:event:default", "core:window:default",
-    "core:webview:default",   "core:app:default",   "core:image:default",
-    "core:resources:default", "core:menu:default",  "core:tray:default",
-};
-
-void add_pair(Manifest& manifest, std::string_view command) {
-  Permission allow = allow_permission(command);
-  Permission deny = deny_permission(command);
-  manifest.permissions.emplace(allow.identifier, std::move(allow));
-  manifest.permissions.emplace(deny.identifier, std::move(deny));
+constexpr bool rows_sorted_and_unique() {
+  return std::adjacent_find(std::begin(kCoreCommands), std::end(kCoreCommands),
+                            [](const CoreCommand& a, const CoreCommand& b) { return !(a < b); }) ==
+         std::end(kCoreCommands);
 }
+static_assert(rows_sorted_and_unique(), "core command rows must be sorted by group and command, each once");
+
+// `core:default` must name every group once, and only groups that have rows.
+constexpr bool default_order_names_every_group() {
+  for (const CoreCommand& row : kCoreCommands)
+    if (std::count(std::begin(kCoreDefaultOrder), std::end(kCoreDefaultOrder), row.group) != 1) return false;
+  for (const std::string_view group : kCoreDefaultOrder)
+    if (std::none_of(std::begin(kCoreCommands), std::end(kCoreCommands),
+                     [group](const CoreCommand& row) { return row.group == group; }))
+      return false;
+  return true;
+}
+static_assert(default_order_names_every_group(), "kCoreDefaultOrder must list each group of the rows once");
+
+std::string manifest_key(std::string_view group) { return "core:" + std::string(group); }
 
 }  // namespace
 
-std::span<const CoreGroup> core_groups() { return kGroups; }
+const CoreCommand* find_core_command(std::string_view key) {
+  if (!key.starts_with(kPluginKeyPrefix)) return nullptr;
+  key.remove_prefix(kPluginKeyPrefix.size());
+  const std::size_t bar = key.find('|');
+  if (bar == std::string_view::npos) return nullptr;
+  const CoreCommand wanted{key.substr(0, bar), key.substr(bar + 1), false};
+  const auto* it = std::lower_bound(std::begin(kCoreCommands), std::end(kCoreCommands), wanted);
+  return (it != std::end(kCoreCommands) && it->group == wanted.group && it->command == wanted.command) ? it
+                                                                                                       : nullptr;
+}
 
 ManifestMap core_manifests() {
   ManifestMap manifests;
   Manifest core;
-  core.default_set = PermissionSet{"default", "The default set of every core group.",
-                                   std::vector<std::string>(std::begin(kCoreDefaultMembers),
-                                                            std::end(kCoreDefaultMembers))};
+  core.default_set = PermissionSet{"default", "The default set of every core group.", {}};
+  for (const std::string_view group : kCoreDefaultOrder)
+    core.default_set->permissions.push_back(manifest_key(group) + ":default");
   manifests.emplace("core", std::move(core));
 
-  for (const CoreGroup& group : kGroups) {
-    Manifest manifest;
-    PermissionSet defaults{"default", "The group's default permissions.", {}};
-    for (const std::string_view command : group.defaults) {
-      add_pair(manifest, command);
-      defaults.permissions.push_back(allow_permission_id(command));
-    }
-    manifest.default_set = std::move(defaults);
-    manifests.emplace(std::string(group.manifest), std::move(manifest));
+  for (const CoreCommand& row : kCoreCommands) {
+    Manifest& manifest = manifests[manifest_key(row.group)];
+    if (!manifest.default_set) manifest.default_set = PermissionSet{"default", "The group's default permissions.", {}};
+    Permission allow = allow_permission(row.command);
+    Permission deny = deny_permission(row.command);
+    if (row.in_default_set) manifest.default_set->permissions.push_back(allow.identifier);
+    manifest.permissions.emplace(allow.identifier, std::move(allow));
+    manifest.permissions.emplace(deny.identifier, std::move(deny));
   }
   return manifests;
 }

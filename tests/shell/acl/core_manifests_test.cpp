@@ -121,8 +121,6 @@ TEST(CoreManifests, EveryPermissionIsOneBarePair) {
   }
 }
 
-// The shell's window setters and web-view operations exist as permissions, so that a grant could
-// name them, but the core default set leaves them out.
 // The manifests list only what this shell answers: a window setter has no permission that a
 // capability could grant by mistake.
 TEST(CoreManifests, OnlyTheDefaultCommandsHavePermissions) {

@@ -1,41 +1,51 @@
-// The shell's command table against the core permission manifests: every command that the core
-// default sets grant has a row (else a granted call would answer "not found"), and every row is a
-// command that a default set grants (else the table holds code no page can reach).
+// The channel's handlers against the access check's core command rows. The compiler already holds
+// every handler to a row; what is left is that the key the manifests grant under is the key the
+// channel looks up, so that no granted call answers "not found".
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
-#include "shell/acl/core_manifests.h"
 #include "channel/core_commands.h"
+#include "shell/acl/core_commands.h"
+#include "shell/acl/core_manifests.h"
+#include "shell/acl/manifest.h"
+#include "shell/acl/resolved_permissions.h"
 
 namespace {
 
-std::set<std::string> granted_by_default_sets() {
-  std::set<std::string> names;
-  for (const auto& group : shell::acl::core_groups()) {
-    std::string_view plugin = group.manifest;
-    plugin.remove_prefix(plugin.find(':') + 1);
-    for (std::string_view command : group.defaults)
-      names.insert("plugin:" + std::string(plugin) + "|" + std::string(command));
-  }
-  return names;
+using shell::detail::find_shell_command;
+
+TEST(ShellCommandTable, EveryGrantedKeyHasAnAnswer) {
+  auto granted = shell::acl::resolve_permissions(shell::acl::core_manifests(), {"core:default"});
+  ASSERT_TRUE(granted.ok()) << granted.error().text;
+  ASSERT_FALSE(granted->allowed.empty());
+  for (const std::string& key : granted->allowed) EXPECT_NE(find_shell_command(key), nullptr) << key;
 }
 
-TEST(ShellCommandTable, MatchesTheCoreDefaultSets) {
-  const std::set<std::string> granted = granted_by_default_sets();
-  EXPECT_EQ(granted.size(), 92u);
-  for (const std::string& name : granted) EXPECT_NE(shell::detail::find_shell_command(name), nullptr) << name;
-  for (const auto& row : shell::detail::shell_commands())
-    EXPECT_EQ(granted.count(std::string(row.name)), 1u) << row.name << " is in no default set";
+// A handled group answers each command with its own handler, and only commands that a default set
+// grants have one (any other would be code no page can reach); the families this shell does not
+// offer all share the one answer that says so.
+TEST(ShellCommandTable, HandledGroupsUseTheirOwnRows) {
+  const auto unsupported = find_shell_command("plugin:image|new");
+  ASSERT_NE(unsupported, nullptr);
+  for (const auto& handler : shell::detail::shell_command_handlers()) {
+    const std::string key = shell::acl::command_key("core:" + std::string(handler.group), handler.command);
+    EXPECT_EQ(find_shell_command(key), handler.run) << key;
+    EXPECT_NE(handler.run, unsupported) << key;
+    const shell::acl::CoreCommand* row = shell::acl::find_core_command(key);
+    ASSERT_NE(row, nullptr) << key;
+    EXPECT_TRUE(row->in_default_set) << key;
+  }
+  for (const char* key : {"plugin:menu|popup", "plugin:tray|new", "plugin:path|join", "plugin:resources|close"})
+    EXPECT_EQ(find_shell_command(key), unsupported) << key;
 }
 
 TEST(ShellCommandTable, LooksUpWholeNamesOnly) {
   const char* misses[] = {"plugin:window|titl", "plugin:window|title ", "plugin:window|Title", "plugin:window|",
-                          "window|title", "", "plugin:window|title\n"};
-  for (const char* name : misses) EXPECT_EQ(shell::detail::find_shell_command(name), nullptr) << name;
-  ASSERT_NE(shell::detail::find_shell_command("plugin:window|title"), nullptr);
-  EXPECT_EQ(shell::detail::find_shell_command("plugin:window|title")->name, "plugin:window|title");
+                          "window|title",       "",                     "plugin:window|title\n", "plugin:windowtitle",
+                          "plugin:|title",      "plugin:window|title|x", "Plugin:window|title", "plugin:window|close"};
+  for (const char* name : misses) EXPECT_EQ(find_shell_command(name), nullptr) << name;
+  EXPECT_NE(find_shell_command("plugin:window|title"), nullptr);
 }
 
 }  // namespace

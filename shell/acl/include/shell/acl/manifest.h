@@ -14,6 +14,8 @@ namespace shell::acl {
 // Key of the manifest that holds the application's own commands. Its commands are keyed by their
 // plain names; those of any other manifest "X" (or "core:X") as "plugin:X|command".
 inline constexpr std::string_view kAppManifestKey = "__app-acl__";
+// What every key of a command outside the application's own manifest begins with.
+inline constexpr std::string_view kPluginKeyPrefix = "plugin:";
 
 // Thread-safety: plain values; const access from any thread.
 struct Manifest {
