@@ -97,6 +97,7 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
 
 void on_destroy(GtkWidget*, gpointer data) {
   WindowCore* core = core_of(data);
+  forget_centring(*core);
   core->window = nullptr;
   core->webview = nullptr;
   const std::size_t remaining = core->app->remove_window(core);

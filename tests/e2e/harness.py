@@ -55,6 +55,7 @@ Session(binary=None, *, args=(), env=None, pages_dir=None, lang="C.UTF-8", scree
       environment a process started with: what the program later sets with setenv() shows in
       the processes it starts, see descendants()
   session.descendants() -> list of (pid, name)   processes started by the program (web processes...)
+  session.child_pid(name) -> int          pid of a desktop process the session started ("openbox"...)
   session.wait_report(name, timeout=30) -> dict   first JSON report the pages POSTed with that name
   session.reports(name=None) -> list      every report so far (of that name)
 
@@ -715,6 +716,9 @@ class Session:
                 found.append((pid, name))
                 todo.append(pid)
         return found
+
+    def child_pid(self, name):
+        return next(child.pid for child_name, child in self._children if child_name == name)
 
     def process_environ(self, pid=None):
         with open(f"/proc/{pid or self.proc.pid}/environ", "rb") as f:
