@@ -207,6 +207,7 @@ TEST(UpdateErrorText, UsesTheFixedTexts) {
       {{K::StartFailed, "Exec format error"}, "Failed to start installer: Exec format error"},
       {{K::FolderNotPrivate, "/tmp/vexlo-update"}, "update folder /tmp/vexlo-update is not a private folder of this user"},
       {{K::Os, "Permission denied"}, "Permission denied"},
+      {{K::InstallerStarted, {}}, "the installer has already been started"},
   };
   for (const auto& [error, text] : rows) EXPECT_EQ(vexlo::update_error_text(error), text);
 }
