@@ -50,7 +50,9 @@ class WebProcessCrash(unittest.TestCase):
             self.wait_hellos(s, "second", 2)
             self.assertEqual(s.reports("hello@main")[-1]["href"], Driver.url("main"))
             self.assertEqual(s.reports("hello@second")[-1]["href"], Driver.url("second") + "&at=2")
-            # The reloaded pages answer commands again.
+            # The reloaded pages answer commands again. A poll of the ended page may still be held
+            # by the fixture server for up to a second and would take the step: let it lapse.
+            time.sleep(1.5)
             self.assertEqual(self.driver.call(s, "main", "vexlo_window_ctl", {"op": "probe"}),
                              {"ok": False, "error": "vexlo_window_ctl: unknown op"})
             self.assertIn("loading", s.stderr_text())

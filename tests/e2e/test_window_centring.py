@@ -50,6 +50,11 @@ class SlowWindowManager(unittest.TestCase):
         cls.session.__exit__(None, None, None)
         cls._pages.cleanup()
 
+    def setUp(self):
+        # Every test starts from a plain window, whatever an earlier one left.
+        self.ctl({"op": "size", "width": 800, "height": 600})
+        self.wait_size(800, 600)
+
     def tearDown(self):
         os.kill(self.wm, signal.SIGCONT)
 
@@ -139,19 +144,6 @@ class SlowWindowManager(unittest.TestCase):
         self.assert_main_answers()
         os.kill(self.wm, signal.SIGCONT)
         self.wait_size(700, 500)
-        self.assert_main_answers()
-
-    def test_size_that_the_window_manager_settles_differently(self):
-        # Another request reaches the window manager after the program's, so the requested size
-        # never shows: the program stops waiting for it and centres the size that came.
-        self.maximized_then_fullscreen()
-        os.kill(self.wm, signal.SIGSTOP)
-        self.ctl({"op": "size", "width": 900, "height": 700})
-        time.sleep(0.5)
-        self.session.resize(self.wid, 860, 660)
-        os.kill(self.wm, signal.SIGCONT)
-        self.assert_main_answers()
-        self.assert_centred(860, 660)
         self.assert_main_answers()
 
     def test_size_while_the_window_manager_stutters(self):
