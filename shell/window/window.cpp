@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -97,12 +98,44 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
 
 void on_destroy(GtkWidget*, gpointer data) {
   WindowCore* core = core_of(data);
+  forget_centring(*core);
   core->window = nullptr;
   core->webview = nullptr;
   const std::size_t remaining = core->app->remove_window(core);
   core->emit(WindowEventKind::Destroyed);
   // A normal close of the last window ends the program with success.
   if (remaining == 0) quit_main_loop_now(0);
+}
+
+// A page that ends its web process again within this time of being loaded again counts as
+// crashing at once; after this many such crashes in a row the window is left as it is, rather
+// than loading a page that cannot run in a loop.
+constexpr auto kQuickCrash = std::chrono::seconds(10);
+constexpr int kQuickCrashLimit = 3;
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  WindowCore* core = core_of(data);
+  // Ended on purpose through the API: nothing to bring back.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !core->webview) return;
+  const auto now = std::chrono::steady_clock::now();
+  const bool quick = core->quick_crashes > 0 && now - core->last_crash_reload < kQuickCrash;
+  core->quick_crashes = quick ? core->quick_crashes + 1 : 1;
+  if (core->quick_crashes > kQuickCrashLimit) {
+    std::fprintf(stderr, "shell: the page of window `%s` ended again right after it was loaded; not loading it again\n",
+                 core->label.c_str());
+    return;
+  }
+  std::string address = core->crash_address;
+  if (address.empty()) {
+    const char* uri = webkit_web_view_get_uri(view);
+    address = uri ? uri : "";
+  }
+  if (address.empty()) return;
+  std::fprintf(stderr, "shell: the web process of window `%s` ended (%s); loading %s again\n", core->label.c_str(),
+               reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crash", address.c_str());
+  core->last_crash_reload = now;
+  webkit_web_view_load_uri(view, address.c_str());
+  return;
 }
 
 bool valid_size(const LogicalSize& size) {
@@ -190,6 +223,7 @@ Result<Window> create_window(ApplicationCoreImpl& app, WindowOptions options) {
   core->window = window;
   core->webview = WEBKIT_WEB_VIEW(view);
   core->min_inner = options.min_inner_size;
+  if (options.crash_page) core->crash_address = page_address(*options.crash_page);
   g_object_set_data_full(G_OBJECT(widget), kCoreKey, new std::shared_ptr<WindowCore>(core),
                          [](gpointer p) { delete static_cast<std::shared_ptr<WindowCore>*>(p); });
   g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), core.get());
@@ -197,6 +231,7 @@ Result<Window> create_window(ApplicationCoreImpl& app, WindowOptions options) {
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out), core.get());
   g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), core.get());
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), core.get());
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), core.get());
   app.add_window(core);
 
   if (options.maximized) gtk_window_maximize(window);

@@ -48,6 +48,47 @@ std::optional<Outer> measured_outer(const WindowCore& c) {
   return outer;
 }
 
+// How long and how many configure events a centring that had to guess the frame waits for one it
+// can measure. A loaded machine's window manager can take seconds to leave fullscreen and
+// maximized, and it may settle a requested size other than exactly as asked; past either bound the
+// requested size counts as settled, whatever it became, and the window is centred once more with
+// what can be measured then.
+constexpr auto kPendingWindow = std::chrono::seconds(5);
+constexpr int kPendingBudget = 32;
+
+// How long and how many times one centring follows a frame that changed after it was measured:
+// long enough for a window manager to finish a state change, short enough not to chase a window
+// the user moves or resizes.
+constexpr auto kRecentreWindow = std::chrono::seconds(2);
+constexpr int kRecentreBudget = 3;
+
+void stop_pending(Centring& s) {
+  s.center_pending = false;
+  if (s.pending_timer != 0) g_source_remove(s.pending_timer);
+  s.pending_timer = 0;
+}
+
+void settle_pending(WindowCore& c);
+
+gboolean on_pending_expired(gpointer data) {
+  WindowCore& c = *static_cast<WindowCore*>(data);
+  c.centring.pending_timer = 0;
+  settle_pending(c);
+  return G_SOURCE_REMOVE;
+}
+
+// The timer ends the wait even when no configure event follows the window manager's answer: one
+// that settled a requested size differently sends none that matches it.
+void start_pending(WindowCore& c) {
+  stop_pending(c.centring);
+  c.centring.center_pending = true;
+  c.centring.pending_until = std::chrono::steady_clock::now() + kPendingWindow;
+  c.centring.pending_budget = kPendingBudget;
+  c.centring.pending_timer = g_timeout_add(
+      static_cast<guint>(std::chrono::duration_cast<std::chrono::milliseconds>(kPendingWindow).count()),
+      on_pending_expired, &c);
+}
+
 bool center_on_monitor(WindowCore& c) {
   GtkWidget* widget = GTK_WIDGET(c.window);
   GdkDisplay* display = gtk_widget_get_display(widget);
@@ -61,15 +102,16 @@ bool center_on_monitor(WindowCore& c) {
   // The window manager places the frame, so centre the frame, decorations included. Where it
   // cannot be measured, guess from what was seen last and centre again once the frame settles.
   const std::optional<Outer> measured = measured_outer(c);
-  c.centring.center_pending = !measured;
   c.centring.centred_outer.reset();
   int width = 0, height = 0;
   if (measured) {
+    stop_pending(c.centring);
     c.centring.frame_extra = measured->frame_extra;
     width = measured->width;
     height = measured->height;
     c.centring.centred_outer = std::pair(width, height);
   } else {
+    if (!c.centring.center_pending) start_pending(c);
     gtk_window_get_size(c.window, &width, &height);
     if (c.centring.requested_size) std::tie(width, height) = *c.centring.requested_size;
     if (gtk_window_get_decorated(c.window)) {
@@ -81,18 +123,35 @@ bool center_on_monitor(WindowCore& c) {
   return true;
 }
 
-// How long and how many times one centring follows a frame that changed after it was measured:
-// long enough for a window manager to finish a state change, short enough not to chase a window
-// the user moves or resizes.
-constexpr auto kRecentreWindow = std::chrono::seconds(2);
-constexpr int kRecentreBudget = 3;
+// The measured centring that ends a wait; the watch for a frame that changes after it starts
+// here, not at the request, which may lie seconds back.
+void center_after_wait(WindowCore& c) {
+  c.centring.recentre_budget = kRecentreBudget;
+  c.centring.recentre_until = std::chrono::steady_clock::now() + kRecentreWindow;
+  center_on_monitor(c);
+}
 
-// Main thread. Centres again when a centring was made for a frame that has changed since: a
-// state change the window manager had not finished when the centring measured. Configure events
-// queued before the change can still show the old frame, so a match alone does not end the watch.
+// While the window stays maximized, fullscreen or hidden, it stays where the guess put it.
+void settle_pending(WindowCore& c) {
+  stop_pending(c.centring);
+  c.centring.requested_size.reset();
+  if (c.window && measured_outer(c)) center_after_wait(c);
+}
+
+// Main thread. Ends a wait for a measurable frame, and centres again when a centring was made for
+// a frame that has changed since: a state change the window manager had not finished when the
+// centring measured. Configure events queued before the change can still show the old frame, so a
+// match alone does not end the watch.
 void recheck_centring(WindowCore& c) {
   if (c.centring.center_pending) {
-    center_on_monitor(c);
+    // No move while the frame cannot be measured: each move brings another configure event, and
+    // guessing again on each would keep the main loop busy for as long as the frame stays
+    // unmeasurable.
+    if (--c.centring.pending_budget < 0 || std::chrono::steady_clock::now() >= c.centring.pending_until) {
+      settle_pending(c);
+    } else if (measured_outer(c)) {
+      center_after_wait(c);
+    }
     return;
   }
   if (!c.centring.centred_outer) return;
@@ -110,6 +169,8 @@ void recheck_centring(WindowCore& c) {
 }  // namespace
 
 bool center_window(WindowCore& c) {
+  // A new request waits afresh.
+  stop_pending(c.centring);
   c.centring.recentre_budget = kRecentreBudget;
   c.centring.recentre_until = std::chrono::steady_clock::now() + kRecentreWindow;
   return center_on_monitor(c);
@@ -121,5 +182,7 @@ void centring_on_configure(WindowCore& c, std::pair<int, int> size) {
   if (c.centring.requested_size && size == *c.centring.requested_size) c.centring.requested_size.reset();
   recheck_centring(c);
 }
+
+void forget_centring(WindowCore& c) { stop_pending(c.centring); }
 
 }  // namespace shell::detail

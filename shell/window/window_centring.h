@@ -22,8 +22,12 @@ struct Centring {
   // neither maximized nor fullscreen (the frame shrinks or vanishes in those states).
   std::pair<int, int> frame_extra{0, 0};
   // Set by a centring that had to guess the frame; the next configure event in a plain state,
-  // once a requested size has applied, centres again with the real frame.
+  // once a requested size has applied, centres again with the real frame. The wait is bounded
+  // by a deadline (with a timer that ends it) and a number of configure events.
   bool center_pending = false;
+  std::chrono::steady_clock::time_point pending_until;
+  int pending_budget = 0;
+  unsigned int pending_timer = 0;  // GLib source id, 0 for none
   // The outer size a measured centring placed; for a short while after, a configure event that
   // shows a different one centres again, a few times at most.
   std::optional<std::pair<int, int>> centred_outer;
@@ -40,5 +44,8 @@ void note_requested_size(WindowCore& c, std::pair<int, int> size);
 // A configure event showed the window at `size`: the requested size may have applied, and a
 // centring made for another frame is made again.
 void centring_on_configure(WindowCore& c, std::pair<int, int> size);
+
+// The window is being destroyed: no timer may reach its core after this.
+void forget_centring(WindowCore& c);
 
 }  // namespace shell::detail

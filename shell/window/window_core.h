@@ -1,5 +1,6 @@
 #pragma once
 // What a Window handle refers to.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,11 @@ struct WindowCore {
   std::optional<LogicalSize> min_inner;
   bool configured = false;
   Centring centring;
+  // Where a crashed page is loaded again (empty: the address the view was showing), and the
+  // guard against a page that crashes again as soon as it is loaded.
+  std::string crash_address;
+  std::chrono::steady_clock::time_point last_crash_reload;
+  int quick_crashes = 0;
   int x = 0, y = 0, width = 0, height = 0;
 
   // Any thread.

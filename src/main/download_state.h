@@ -18,6 +18,9 @@ struct InstallerDownload {
   std::string name;              // the sanitised file name inside it
   std::uint64_t total = 0;       // as the page announced it; 0 = unknown
   std::uint64_t written = 0;     // bytes appended so far
+  // Set once the installer has been started from this file: it may be reading it, and the
+  // program is about to end, so nothing may write to or replace it any more.
+  bool installer_started = false;
 
   std::filesystem::path path() const { return folder / name; }
 };

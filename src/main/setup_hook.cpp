@@ -51,6 +51,8 @@ shell::Result<void> setup_hook(const SetupHookState& state, shell::ApplicationHa
   options.min_inner_size = shell::LogicalSize{480, 360};
   options.maximized = true;
   options.visible = true;
+  // Not the page address: a hand-off address carries a ticket that is spent once used.
+  options.crash_page = first_page(state.start_address);
   options.init_scripts = {main_init_script(state.start_address, boot_language(LocaleEnvironment::from_process()))};
 
   auto created = app.create_window(std::move(options));

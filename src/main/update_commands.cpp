@@ -50,6 +50,8 @@ void with_updater(shell::CommandCall& invoke, Body&& body) {
   body(updater);
 }
 
+bool started_from(const std::optional<InstallerDownload>& slot) { return slot && slot->installer_started; }
+
 }  // namespace
 
 std::optional<std::string> sanitize_installer_name(std::string_view filename) {
@@ -97,6 +99,10 @@ shell::Result<std::string, UpdateError> Updater::begin(std::string_view filename
   std::optional<std::string> name = sanitize_installer_name(filename);
   if (!name) return UpdateError{UpdateErrorKind::BadInstallerName, {}};
   if (!installer_kind(*name)) return UpdateError{UpdateErrorKind::UnsupportedKind, {}};
+  // Checked before the file is opened: truncating it would cut the installer's own file. A
+  // poisoned state is answered below, once the file is made, as before.
+  auto started = state_.with_slot([](std::optional<InstallerDownload>& slot) { return started_from(slot); });
+  if (started && started.value()) return UpdateError{UpdateErrorKind::InstallerStarted, {}};
 
   auto folder = open_private_folder(folder_, true);
   if (!folder) return folder.error();
@@ -110,10 +116,12 @@ shell::Result<std::string, UpdateError> Updater::begin(std::string_view filename
 
   const std::string path = display_path(download.path());
   auto replaced = state_.with_slot([&](std::optional<InstallerDownload>& slot) {
+    if (started_from(slot)) return false;
     slot = std::move(download);
     return true;
   });
   if (!replaced) return UpdateError{UpdateErrorKind::StatePoisoned, {}};
+  if (!replaced.value()) return UpdateError{UpdateErrorKind::InstallerStarted, {}};
   return path;
 }
 
@@ -124,6 +132,7 @@ shell::Result<std::uint64_t, UpdateError> Updater::chunk(std::string_view data) 
   using Counts = std::pair<std::uint64_t, std::uint64_t>;  // written, total
   auto appended = state_.with_slot([&](std::optional<InstallerDownload>& slot) -> shell::Result<Counts, UpdateError> {
     if (!slot) return UpdateError{UpdateErrorKind::NoDownload, {}};
+    if (slot->installer_started) return UpdateError{UpdateErrorKind::InstallerStarted, {}};
     auto folder = open_private_folder(slot->folder, false);
     if (!folder) return folder.error();
     auto file = open_in_folder(folder->get(), *slot, O_WRONLY | O_APPEND);
@@ -144,6 +153,8 @@ shell::Result<std::string, UpdateError> Updater::install() {
   auto copied = state_.with_slot([](std::optional<InstallerDownload>& slot) { return slot; });
   if (!copied) return UpdateError{UpdateErrorKind::StatePoisoned, {}};
   if (!copied.value()) return UpdateError{UpdateErrorKind::NoDownload, {}};
+  // A second start would run two installers over one file.
+  if (copied.value()->installer_started) return UpdateError{UpdateErrorKind::InstallerStarted, {}};
   const InstallerDownload download = *copied.value();
   const std::filesystem::path path = download.path();
 
@@ -172,6 +183,12 @@ shell::Result<std::string, UpdateError> Updater::install() {
   shell::Result<pid_t> started = start_installer(installer_kind(download.name).value_or(InstallerKind::Deb), path);
   if (!started) return UpdateError{UpdateErrorKind::StartFailed, base::lossy_utf8(started.error().text)};
   reap_when_done(*started);
+  // The started installer is on record even if the state is poisoned meanwhile: then every later
+  // command is refused anyway.
+  (void)state_.with_slot([](std::optional<InstallerDownload>& slot) {
+    if (slot) slot->installer_started = true;
+    return true;
+  });
   after_start_();
   return display_path(path);
 }

@@ -20,6 +20,7 @@ std::string update_error_text(const UpdateError& error) {
     case UpdateErrorKind::FileNotPrivate: return "installer file " + error.detail + " is not a regular file of this user";
     case UpdateErrorKind::Os: return error.detail;
     case UpdateErrorKind::NotRegistered: return "download state not registered";
+    case UpdateErrorKind::InstallerStarted: return "the installer has already been started";
   }
   return error.detail;
 }

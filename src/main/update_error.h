@@ -17,6 +17,7 @@ enum class UpdateErrorKind {
   FileNotPrivate,     // detail: the file's path
   Os,                 // detail: the operating system's message
   NotRegistered,
+  InstallerStarted,
 };
 
 struct UpdateError {

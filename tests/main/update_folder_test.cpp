@@ -219,6 +219,19 @@ TEST_F(UpdateFolder, InstallOpensADebWithTheDesktopsOpener) {
   EXPECT_TRUE(commands_test::wait_until([] { return !commands_test::has_zombie_child(); }));
 }
 
+TEST_F(UpdateFolder, NothingReachesTheFileOnceTheInstallerStarted) {
+  download_recording_installer("Tool.AppImage");
+  ASSERT_TRUE(updater_.install());
+  const auto size = std::filesystem::file_size(folder_ / "Tool.AppImage");
+  EXPECT_EQ(error_of(updater_.chunk(b64("tail"))), "the installer has already been started");
+  EXPECT_EQ(error_of(updater_.begin("Tool.AppImage", std::nullopt)), "the installer has already been started");
+  EXPECT_EQ(error_of(updater_.begin("Other.deb", std::nullopt)), "the installer has already been started");
+  EXPECT_EQ(error_of(updater_.install()), "the installer has already been started");
+  EXPECT_EQ(std::filesystem::file_size(folder_ / "Tool.AppImage"), size);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "Other.deb"));
+  EXPECT_EQ(started_, 1);
+}
+
 TEST_F(UpdateFolder, AnInstallerThatCannotStartIsReportedAndTheDownloadStays) {
   begin("tool.appimage");
   chunk(b64("not a program"));

@@ -175,7 +175,8 @@ TEST(UpdateFolderPath, FollowsTmpdir) {
 TEST(UpdateErrorText, FixedTextsIgnoreTheDetailAndNoTwoKindsAgree) {
   using K = vexlo::UpdateErrorKind;
   const K fixed[] = {K::BadInstallerName, K::UnsupportedKind, K::BadBase64,    K::NoDownload,
-                     K::StatePoisoned,    K::IncompleteDownload, K::SizeMismatch, K::NotRegistered};
+                     K::StatePoisoned,    K::IncompleteDownload, K::SizeMismatch, K::NotRegistered,
+                     K::InstallerStarted};
   const K detailed[] = {K::StartFailed, K::FolderNotPrivate, K::FileNotPrivate, K::Os};
   const std::string detail = "/tmp/detail \xE2\x80\x94 text";
   std::set<std::string> texts;

@@ -49,6 +49,9 @@ struct WindowOptions {
   bool focused = true;
   // Injected at document start into the top frame only, after the shell's own global API script.
   std::vector<std::string> init_scripts;
+  // What the window loads when its web process ends unexpectedly (a crash, or the memory limit);
+  // none: the address it was showing.
+  std::optional<std::variant<ExternalPage, AppPage>> crash_page;
 };
 
 enum class WindowEventKind { Focused, Unfocused, Moved, Resized, Closing, Destroyed };

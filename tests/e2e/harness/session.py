@@ -300,6 +300,10 @@ class Session(WindowQueries):
                 todo.append(pid)
         return found
 
+    def child_pid(self, name):
+        """The pid of a desktop process the session started ("openbox"...)."""
+        return next(child.pid for child_name, child in self._children if child_name == name)
+
     def process_environ(self, pid=None):
         with open(f"/proc/{pid or self.proc.pid}/environ", "rb") as f:
             raw = f.read()
