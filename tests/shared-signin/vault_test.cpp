@@ -131,9 +131,14 @@ TEST(Vault, StoreReadReplaceDeleteTwice) {
   EXPECT_EQ(std::get<SharedRecord>(read), kSecond);
   EXPECT_EQ(items_of_service(slot).size(), 1u);  // replaced, not added
 
-  EXPECT_TRUE(vault_delete(slot).ok());
+  // The sign-out announces only a delete that removed something: the answer tells the two apart.
+  auto removed = vault_delete(slot);
+  ASSERT_TRUE(removed.ok());
+  EXPECT_TRUE(removed.value());
   EXPECT_TRUE(std::holds_alternative<NoRecord>(read_shared_record(slot)));
-  EXPECT_TRUE(vault_delete(slot).ok());
+  removed = vault_delete(slot);
+  ASSERT_TRUE(removed.ok());
+  EXPECT_FALSE(removed.value());
   EXPECT_TRUE(items_of_service(slot).empty());
 }
 
