@@ -7,8 +7,8 @@
 // any of those programs wrote is found.
 //
 // Blocking: every call waits on the session bus, and any of them may wait for the user to answer
-// an unlock prompt; each call gives up after kStoreDeadline (30 s), which counts as a dismissed
-// prompt. Any thread; the store itself takes no lock, so callers that write or delete hold the
+// an unlock prompt; an unanswered prompt is given up after 30 s (unlock_prompt.h) and counts as
+// dismissed. Any thread; the store itself takes no lock, so callers that write or delete hold the
 // device lock.
 #include <string>
 #include <string_view>
