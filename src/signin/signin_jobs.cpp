@@ -17,6 +17,9 @@ JobResult redeem_and_store(SigninSteps& steps, std::string_view ticket) {
   if (!session) return outcome_of(session.error());
   const auto record = SharedRecord::create(session->user_id, session->refresh_token);
   if (!record) return Outcome::NoVault;
+  // The calls before may have taken longer than a peer waits; a lock taken over meanwhile means
+  // the entry is the new holder's to write.
+  if (!steps.lock_still_held()) return Outcome::Busy;
   if (!steps.store_record(shared_record_to_json(*record))) return Outcome::NoVault;
   return true;
 }

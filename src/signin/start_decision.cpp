@@ -38,8 +38,11 @@ namespace {
 StartDecision own(StartReason reason) { return StartOwnSignIn{reason}; }
 
 // A refusal means the server no longer honours the stored sign-in: keeping the record would
-// only make every later start fail the same way. Network trouble never deletes it.
+// only make every later start fail the same way. Network trouble never deletes it. A holder
+// whose lock was taken over during the slow calls deletes nothing: the entry may already be the
+// new holder's fresh sign-in.
 StartReason refused_after_delete(SigninSteps& steps) {
+  if (!steps.lock_still_held()) return StartReason::Busy;
   (void)steps.delete_record();
   return StartReason::Refused;
 }
@@ -68,6 +71,7 @@ StartDecision decide_start(std::string_view start_address, SigninSteps& steps, s
   // start would present a token the server has already retired.
   const auto rotated = SharedRecord::create(stored.user_id, refreshed->refresh_token);
   if (!rotated) return own(StartReason::NoVault);
+  if (!steps.lock_still_held()) return own(StartReason::Busy);
   if (!steps.store_record(shared_record_to_json(*rotated))) return own(StartReason::NoVault);
 
   auto ticket = steps.mint_ticket(refreshed->token);

@@ -9,8 +9,8 @@ import time
 import unittest
 
 from harness import TESTS, Session
-from signin_support import (SIGNIN_PAGES, SigninBackend, hold_lock, lookup_record, now_ms, read_stamp, record_json,
-                            run_mode, stamp_path, start_mode, store_record, store_secret)
+from signin_support import (SIGNIN_PAGES, SigninBackend, hold_lock, lookup_record, lookup_secret, now_ms, read_stamp,
+                            record_json, run_mode, stamp_path, start_mode, store_record, store_secret)
 
 TOKEN = "stored-refresh-token-01"
 SESSION_BUS = os.path.join(TESTS, "shared-signin", "session_bus.sh")
@@ -103,6 +103,19 @@ class WithSecretService(CommandLineModes):
         self.assertEqual(self.answer(["--vexlo-signout"]), (0, "shared sign-in: signed out (no record)\n", ""))
         self.assertEqual(self.backend.requests(), [])
         self.assertIsNone(read_stamp(self.s))
+
+    def test_sign_out_of_an_entry_it_cannot_read_is_announced(self):
+        # Regression: a newer program's record (v 2) was deleted without a stamp, so the programs
+        # signed in with it were never told. It cannot be logged out (no token this program
+        # reads), but its removal is announced.
+        store_secret(self.s, record_json("user_7", TOKEN).replace('"v":1', '"v":2'))
+        before = now_ms()
+        self.assertEqual(self.answer(["--vexlo-signout"]), (0, "shared sign-in: signed out (no record)\n", ""))
+        self.assertIsNone(lookup_secret(self.s))
+        stamp = read_stamp(self.s)
+        self.assertRegex(stamp or "", r"^[0-9]+\n$")
+        self.assertGreaterEqual(int(stamp), before)
+        self.assertEqual(self.backend.requests(), [])
 
     def test_sign_out_with_the_switch_off(self):
         store_record(self.s, "user_7", TOKEN)

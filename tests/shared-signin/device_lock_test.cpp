@@ -1,7 +1,9 @@
 // The device lock: its file protocol inside one process with a controlled clock, and across
 // real processes.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_process.h"
@@ -30,14 +33,16 @@ using Steady = std::chrono::steady_clock;
 // A fixed wall-clock moment with a nanosecond part, so the 20 s boundary can be hit exactly.
 const SysTime kNow = SysTime(std::chrono::seconds(1'800'000'000) + std::chrono::nanoseconds(123'456'789));
 
-void set_mtime(const std::filesystem::path& path, SysTime t) {
+bool change_mtime(const std::filesystem::path& path, SysTime t) {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
   struct timespec times[2];
   times[0].tv_sec = ns / 1'000'000'000;
   times[0].tv_nsec = ns % 1'000'000'000;
   times[1] = times[0];
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
+
+void set_mtime(const std::filesystem::path& path, SysTime t) { ASSERT_TRUE(change_mtime(path, t)) << path; }
 
 // A lock file as a holder that is gone left it.
 void leave_lock(const std::filesystem::path& dir, SysTime mtime) {
@@ -202,6 +207,124 @@ TEST(DeviceLock, LateReleaseLeavesALockThatReplacedIt) {
   EXPECT_FALSE(third.ok());
   taker->release();
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "device.lock"));
+}
+
+SysTime mtime_of(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return SysTime::min();
+  return SysTime(std::chrono::duration_cast<SysTime::duration>(std::chrono::seconds(st.st_mtim.tv_sec) +
+                                                               std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+}
+
+bool is_fresh(const std::filesystem::path& path) {
+  return std::chrono::system_clock::now() - mtime_of(path) < 5s;
+}
+
+// True when the file becomes fresh again within `limit`.
+bool freshened_within(const std::filesystem::path& path, std::chrono::milliseconds limit) {
+  const auto deadline = Steady::now() + limit;
+  while (Steady::now() < deadline) {
+    if (is_fresh(path)) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return is_fresh(path);
+}
+
+// Regression: a holder slower than the stale age (two slow sign-in calls, an unanswered unlock
+// prompt) let its file age past 20 s; a peer then took it over while it still worked. A held
+// guard keeps the time fresh by itself, and a dropped one stops, so a dead holder's file still
+// goes stale.
+TEST(DeviceLock, HeldGuardKeepsTheFileFreshAndADroppedOneStops) {
+  TempDir tmp;
+  const auto file = tmp.path() / "device.lock";
+  {
+    auto lock = acquire_device_lock(tmp.path(), 0ns);
+    ASSERT_TRUE(lock.ok());
+    set_mtime(file, std::chrono::system_clock::now() - 30s);
+    EXPECT_TRUE(freshened_within(file, kLockRefreshEvery + 2s)) << "a held lock was left to age";
+    auto peer = acquire_device_lock(tmp.path(), 0ns);
+    EXPECT_FALSE(peer.ok()) << "a peer took over a lock whose holder is alive";
+  }
+  set_mtime(file, std::chrono::system_clock::now() - 30s);
+  std::this_thread::sleep_for(kLockRefreshEvery + 500ms);
+  EXPECT_FALSE(is_fresh(file)) << "a dropped guard still refreshed its file";
+  auto next = acquire_device_lock(tmp.path(), 0ns);
+  ASSERT_TRUE(next.ok());
+  next->release();
+}
+
+// The check a holder makes before it writes the shared record: its own file, fresh. After a
+// takeover (the file removed, or replaced by the new holder's), it must answer false, and its
+// touches must not refresh the new holder's file.
+TEST(DeviceLock, StillOursTellsItsOwnFileFromOneThatReplacedIt) {
+  TempDir tmp;
+  const auto file = tmp.path() / "device.lock";
+  auto lock = acquire_device_lock(tmp.path(), 0ns);
+  ASSERT_TRUE(lock.ok());
+  set_mtime(file, std::chrono::system_clock::now() - 15s);
+  EXPECT_TRUE(lock->still_ours());
+  EXPECT_TRUE(is_fresh(file)) << "the check must refresh the file it vouches for";
+
+  set_mtime(file, std::chrono::system_clock::now() - 15s);
+  lock->touch();
+  EXPECT_TRUE(is_fresh(file));
+
+  // Replaced: another program's file under the same name.
+  write_file(tmp.path() / "other", "4242\n");
+  const SysTime old = std::chrono::system_clock::now() - 10s;
+  set_mtime(tmp.path() / "other", old);
+  ASSERT_EQ(::rename((tmp.path() / "other").c_str(), file.c_str()), 0);
+  EXPECT_FALSE(lock->still_ours());
+  lock->touch();
+  EXPECT_EQ(mtime_of(file), old) << "the new holder's file was touched";
+  EXPECT_EQ(read_file(file), "4242\n");
+
+  // Removed, and not yet created again.
+  ASSERT_EQ(::unlink(file.c_str()), 0);
+  EXPECT_FALSE(lock->still_ours());
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  lock->release();
+  EXPECT_FALSE(lock->still_ours());
+  DeviceLock none;
+  EXPECT_FALSE(none.still_ours());
+}
+
+// Regression: a stale lock file that its owner may not read (mode 0200, left by a holder with an
+// unusual umask) was never taken over: the guarded takeover could not open it, and every caller
+// waited out its timeout and answered busy until someone removed the file by hand. Root reads any
+// file, so the check runs in a child that gives up root first.
+TEST(DeviceLock, UnreadableStaleLockIsTakenOver) {
+  TempDir tmp;
+  const auto dir = tmp.path() / "signin";
+  std::filesystem::create_directories(dir);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0) {
+      const uid_t nobody = 65534;
+      if (::chown(tmp.path().c_str(), nobody, nobody) != 0 || ::chown(dir.c_str(), nobody, nobody) != 0 ||
+          ::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+          ::setresuid(nobody, nobody, nobody) != 0) {
+        ::_exit(10);
+      }
+    }
+    const auto file = dir / "device.lock";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0200);
+    if (fd < 0) ::_exit(11);
+    ::close(fd);
+    if (::open(file.c_str(), O_RDONLY | O_CLOEXEC) >= 0) ::_exit(12);  // still readable: no test
+    if (!change_mtime(file, std::chrono::system_clock::now() - 60s)) ::_exit(13);
+    auto lock = acquire_device_lock(dir, 0ns);
+    if (!lock.ok()) ::_exit(1);
+    const bool ours = lock->still_ours();
+    lock->release();
+    ::_exit(ours && !std::filesystem::exists(file) ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not taken over; 2: taken but not held; 10 and up: set-up failed";
 }
 
 std::vector<std::string> worker(const std::vector<std::string>& args) {

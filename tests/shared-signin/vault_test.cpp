@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -124,9 +125,14 @@ TEST(Vault, StoreReadReplaceDeleteTwice) {
   EXPECT_EQ(std::get<SharedRecord>(read), kSecond);
   EXPECT_EQ(items_of_service(slot).size(), 1u);  // replaced, not added
 
-  EXPECT_TRUE(vault_delete(slot).ok());
+  // The sign-out announces only a delete that removed something: the answer tells the two apart.
+  auto removed = vault_delete(slot);
+  ASSERT_TRUE(removed.ok());
+  EXPECT_TRUE(removed.value());
   EXPECT_TRUE(std::holds_alternative<NoRecord>(read_shared_record(slot)));
-  EXPECT_TRUE(vault_delete(slot).ok());
+  removed = vault_delete(slot);
+  ASSERT_TRUE(removed.ok());
+  EXPECT_FALSE(removed.value());
   EXPECT_TRUE(items_of_service(slot).empty());
 }
 
@@ -225,6 +231,28 @@ TEST(Vault, OtherUsersAndServicesAreNotTouched) {
   EXPECT_TRUE(vault_delete(slot).ok());
   EXPECT_TRUE(std::holds_alternative<SharedRecord>(read_shared_record(other)));
   EXPECT_TRUE(std::holds_alternative<SharedRecord>(read_shared_record(other_service)));
+}
+
+// A locked collection asks for an unlock prompt. This bus has no prompter, so the keyring can
+// only answer the prompt as dismissed: every operation fails as a store failure, at once (the
+// unanswered prompt and its deadline run end to end, with a real prompter on a display).
+TEST(Vault, LockedCollectionWhosePromptIsDismissedIsAStoreFailure) {
+  const VaultSlot slot = test_slot();
+  ASSERT_TRUE(vault_store(slot, shared_record_to_json(kFirst)).ok());
+  GError* error = nullptr;
+  std::unique_ptr<SecretService, ObjectUnref> service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error));
+  ASSERT_TRUE(service) << (error != nullptr ? error->message : "");
+  std::unique_ptr<SecretCollection, ObjectUnref> collection(
+      secret_collection_for_alias_sync(service.get(), "default", SECRET_COLLECTION_NONE, nullptr, &error));
+  ASSERT_TRUE(collection);
+  GList objects{collection.get(), nullptr, nullptr};
+  ASSERT_GT(secret_service_lock_sync(service.get(), &objects, nullptr, nullptr, &error), 0);
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(std::holds_alternative<StoreFailure>(read_shared_record(slot)));
+  EXPECT_FALSE(vault_store(slot, shared_record_to_json(kSecond)).ok());
+  EXPECT_FALSE(vault_delete(slot).ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace

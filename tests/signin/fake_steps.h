@@ -26,19 +26,31 @@ struct FakeSteps final : signin::SigninSteps {
   bool delete_ok = true;
   std::vector<std::string> stored;  // every text store_record was given
 
+  // A step whose trace entry starts with this text loses the lock once it has run (another
+  // program took the file over while the step was slow); empty: the lock is never lost.
+  std::string lose_lock_after;
+  // The entry holds something that is not a record this program reads (a newer format): the
+  // delete still removes it.
+  bool unreadable_entry = false;
+
   bool lock_held = false;
+  bool lock_lost = false;
 
   std::int64_t read_stamp() override;
   bool take_lock() override;
   void release_lock() override;
+  bool lock_still_held() override;
   signin::ReadRecordResult read_record() override;
   signin::Result<signin::RefreshReply, signin::SigninNetError> refresh(std::string_view refresh_token) override;
   signin::Result<std::string, signin::SigninNetError> mint_ticket(std::string_view access_token) override;
   signin::Result<signin::ClientSession, signin::SigninNetError> redeem_ticket(std::string_view ticket) override;
   void logout(std::string_view refresh_token) override;
   signin::Result<void, signin::StoreFailure> store_record(std::string_view stored_form) override;
-  signin::Result<void, signin::StoreFailure> delete_record() override;
+  signin::Result<bool, signin::StoreFailure> delete_record() override;
   void write_stamp() override;
+
+ private:
+  void step(std::string entry);
 };
 
 // A valid stored record.

@@ -60,12 +60,12 @@ std::vector<Case> cases() {
   return {
       // Mint.
       {"MintWrites", Op::Mint, "page-access", none, std::nullopt, true,
-       {"lock", kMintTrace, kRedeemTrace, "store", "release"}, "mint: shared record written"},
+       {"lock", kMintTrace, kRedeemTrace, "check", "store", "release"}, "mint: shared record written"},
       {"MintBlankTokenTouchesNoLock", Op::Mint, " \t\n\xE3\x80\x80", none, Outcome::BadToken, false, {},
        "mint: bad-token"},
       {"MintEmptyToken", Op::Mint, "", none, Outcome::BadToken, false, {}, "mint: bad-token"},
       {"MintSendsTheTokenUntrimmed", Op::Mint, " page-access ", none, std::nullopt, true,
-       {"lock", "mint: page-access ", kRedeemTrace, "store", "release"}, "mint: shared record written"},
+       {"lock", "mint: page-access ", kRedeemTrace, "check", "store", "release"}, "mint: shared record written"},
       {"MintBusy", Op::Mint, "page-access", [](FakeSteps& s) { s.lock_ok = false; }, Outcome::Busy, false, {"lock"},
        "mint: busy"},
       {"MintTicketRefused", Op::Mint, "page-access", [](FakeSteps& s) { s.mint_error = SigninNetError::Rejected; },
@@ -83,13 +83,16 @@ std::vector<Case> cases() {
       {"MintBadUserIsNoVault", Op::Mint, "page-access", [](FakeSteps& s) { s.session.user_id = "a.b"; },
        Outcome::NoVault, false, {"lock", kMintTrace, kRedeemTrace, "release"}, "mint: no-vault"},
       {"MintStoreFails", Op::Mint, "page-access", [](FakeSteps& s) { s.store_ok = false; }, Outcome::NoVault, false,
-       {"lock", kMintTrace, kRedeemTrace, "store", "release"}, "mint: no-vault"},
+       {"lock", kMintTrace, kRedeemTrace, "check", "store", "release"}, "mint: no-vault"},
+      {"MintLockLostDuringTheCallsStoresNothing", Op::Mint, "page-access",
+       [](FakeSteps& s) { s.lose_lock_after = "redeem:"; }, Outcome::Busy, false,
+       {"lock", kMintTrace, kRedeemTrace, "check", "release"}, "mint: busy"},
       // Adopt.
       {"AdoptWrites", Op::Adopt, "ticket+/~.0123456789", none, std::nullopt, true,
-       {"lock", kRedeemTrace, "store", "release"}, "adopt: shared record written"},
+       {"lock", kRedeemTrace, "check", "store", "release"}, "adopt: shared record written"},
       {"AdoptBlankTicket", Op::Adopt, "   ", none, Outcome::BadTicket, false, {}, "adopt: bad-ticket"},
       {"AdoptSendsTheTicketUntrimmed", Op::Adopt, "\tT0123456789abcdef ", none, std::nullopt, true,
-       {"lock", "redeem:\tT0123456789abcdef ", "store", "release"}, "adopt: shared record written"},
+       {"lock", "redeem:\tT0123456789abcdef ", "check", "store", "release"}, "adopt: shared record written"},
       {"AdoptBusy", Op::Adopt, "ticket", [](FakeSteps& s) { s.lock_ok = false; }, Outcome::Busy, false, {"lock"},
        "adopt: busy"},
       {"AdoptRedeemUnreachable", Op::Adopt, "ticket+/~.0123456789",
@@ -98,12 +101,26 @@ std::vector<Case> cases() {
       {"AdoptRedeemBadReply", Op::Adopt, "ticket+/~.0123456789",
        [](FakeSteps& s) { s.redeem_error = SigninNetError::BadReply; }, Outcome::BadReply, false,
        {"lock", kRedeemTrace, "release"}, "adopt: bad-reply"},
+      {"AdoptLockLostDuringTheRedeemStoresNothing", Op::Adopt, "ticket+/~.0123456789",
+       [](FakeSteps& s) { s.lose_lock_after = "redeem:"; }, Outcome::Busy, false,
+       {"lock", kRedeemTrace, "check", "release"}, "adopt: busy"},
       // Forget.
       {"ForgetWithRecord", Op::Forget, "", with_record, std::nullopt, true,
-       {"lock", "read", "logout:stored-refresh-token-01", "delete", "write-stamp", "release"},
+       {"lock", "read", "check", "logout:stored-refresh-token-01", "check", "delete", "write-stamp", "release"},
        "forget: record removed"},
       {"ForgetWithoutRecordSendsNoLogoutAndWritesNoStamp", Op::Forget, "", none, std::nullopt, false,
-       {"lock", "read", "delete", "release"}, "forget: no record"},
+       {"lock", "read", "check", "delete", "release"}, "forget: no record"},
+      // Removing an entry that this program cannot read (a newer program's format) still ends
+      // somebody's sign-in, so the other programs are told; there was no record to log out.
+      {"ForgetUnreadableEntryWritesTheStamp", Op::Forget, "", [](FakeSteps& s) { s.unreadable_entry = true; },
+       std::nullopt, false, {"lock", "read", "check", "delete", "write-stamp", "release"}, "forget: no record"},
+      {"ForgetLockLostDuringTheLogoutDeletesNothing", Op::Forget, "",
+       [&](FakeSteps& s) {
+         with_record(s);
+         s.lose_lock_after = "logout:";
+       },
+       Outcome::Busy, false, {"lock", "read", "check", "logout:stored-refresh-token-01", "check", "release"},
+       "forget: busy"},
       {"ForgetBusy", Op::Forget, "", [](FakeSteps& s) { s.lock_ok = false; }, Outcome::Busy, false, {"lock"},
        "forget: busy"},
       {"ForgetReadFailureDeletesNothing", Op::Forget, "",
@@ -114,7 +131,7 @@ std::vector<Case> cases() {
          with_record(s);
          s.delete_ok = false;
        },
-       Outcome::NoVault, false, {"lock", "read", "logout:stored-refresh-token-01", "delete", "release"},
+       Outcome::NoVault, false, {"lock", "read", "check", "logout:stored-refresh-token-01", "check", "delete", "release"},
        "forget: no-vault"},
   };
 }

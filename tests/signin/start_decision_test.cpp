@@ -45,14 +45,14 @@ std::vector<Case> cases() {
          with_record(s);
          s.refresh_error = SigninNetError::Rejected;
        },
-       StartReason::Refused, {"stamp", "lock", "read", kRefresh, "delete", "release"}, "start: own sign-in (refused)"},
+       StartReason::Refused, {"stamp", "lock", "read", kRefresh, "check", "delete", "release"}, "start: own sign-in (refused)"},
       {"RefreshRefusedAndDeleteFailingIsStillRefused",
        [&](FakeSteps& s) {
          with_record(s);
          s.refresh_error = SigninNetError::Rejected;
          s.delete_ok = false;
        },
-       StartReason::Refused, {"stamp", "lock", "read", kRefresh, "delete", "release"}, "start: own sign-in (refused)"},
+       StartReason::Refused, {"stamp", "lock", "read", kRefresh, "check", "delete", "release"}, "start: own sign-in (refused)"},
       {"RefreshUnreachableKeepsTheRecord",
        [&](FakeSteps& s) {
          with_record(s);
@@ -76,29 +76,52 @@ std::vector<Case> cases() {
          with_record(s);
          s.store_ok = false;
        },
-       StartReason::NoVault, {"stamp", "lock", "read", kRefresh, "store", "release"}, "start: own sign-in (no-vault)"},
+       StartReason::NoVault, {"stamp", "lock", "read", kRefresh, "check", "store", "release"}, "start: own sign-in (no-vault)"},
       {"TicketRefusedDeletesTheRotatedRecord",
        [&](FakeSteps& s) {
          with_record(s);
          s.mint_error = SigninNetError::Rejected;
        },
-       StartReason::Refused, {"stamp", "lock", "read", kRefresh, "store", kMint, "delete", "release"},
+       StartReason::Refused, {"stamp", "lock", "read", kRefresh, "check", "store", kMint, "check", "delete", "release"},
        "start: own sign-in (refused)"},
       {"TicketUnavailableKeepsTheRotatedRecord",
        [&](FakeSteps& s) {
          with_record(s);
          s.mint_error = SigninNetError::Unreachable;
        },
-       StartReason::Offline, {"stamp", "lock", "read", kRefresh, "store", kMint, "release"},
+       StartReason::Offline, {"stamp", "lock", "read", kRefresh, "check", "store", kMint, "release"},
        "start: own sign-in (offline)"},
       {"TicketBadReplyKeepsTheRotatedRecord",
        [&](FakeSteps& s) {
          with_record(s);
          s.mint_error = SigninNetError::BadReply;
        },
-       StartReason::Offline, {"stamp", "lock", "read", kRefresh, "store", kMint, "release"},
+       StartReason::Offline, {"stamp", "lock", "read", kRefresh, "check", "store", kMint, "release"},
        "start: own sign-in (offline)"},
-      {"HandOff", with_record, std::nullopt, {"stamp", "lock", "read", kRefresh, "store", kMint, "release"},
+      // A holder slower than the stale age whose lock a peer took over meanwhile: the entry may
+      // now hold the peer's fresh sign-in, so nothing is stored or deleted.
+      {"LockLostDuringTheRefreshStoresNothing",
+       [&](FakeSteps& s) {
+         with_record(s);
+         s.lose_lock_after = "refresh:";
+       },
+       StartReason::Busy, {"stamp", "lock", "read", kRefresh, "check", "release"}, "start: own sign-in (busy)"},
+      {"LockLostBeforeARefusedRefreshDeletesNothing",
+       [&](FakeSteps& s) {
+         with_record(s);
+         s.refresh_error = SigninNetError::Rejected;
+         s.lose_lock_after = "refresh:";
+       },
+       StartReason::Busy, {"stamp", "lock", "read", kRefresh, "check", "release"}, "start: own sign-in (busy)"},
+      {"LockLostBeforeARefusedTicketDeletesNothing",
+       [&](FakeSteps& s) {
+         with_record(s);
+         s.mint_error = SigninNetError::Rejected;
+         s.lose_lock_after = "mint:";
+       },
+       StartReason::Busy, {"stamp", "lock", "read", kRefresh, "check", "store", kMint, "check", "release"},
+       "start: own sign-in (busy)"},
+      {"HandOff", with_record, std::nullopt, {"stamp", "lock", "read", kRefresh, "check", "store", kMint, "release"},
        "start: shared session \xE2\x86\x92 ticket hand-off"},
   };
 }

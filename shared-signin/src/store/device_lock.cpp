@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -56,7 +58,15 @@ InodeLock lock_inode(int fd) {
 // then tries to create at once); false in every other case (the caller pauses).
 bool take_over_stale(const std::filesystem::path& lock_path, const std::function<WallClock::time_point()>& now) {
   base::UniqueFd fd(::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (fd.get() < 0) return false;
+  if (fd.get() < 0) {
+    // A file that may not be read (a holder's odd umask left it 0200) cannot be claimed by an
+    // flock, but it must not block every program for good either: remove it unguarded, as on a
+    // file system without flock, once it is still found stale.
+    if (errno != EACCES && errno != EPERM) return false;
+    struct stat named {};
+    if (::stat(lock_path.c_str(), &named) != 0 || !lock_is_stale(file_mtime(named), now())) return false;
+    return ::unlink(lock_path.c_str()) == 0;
+  }
   if (lock_inode(fd.get()) == InodeLock::Busy) return false;  // another program is claiming it
   struct stat held {};
   struct stat named {};
@@ -73,24 +83,92 @@ bool lock_is_stale(WallClock::time_point mtime, WallClock::time_point now) {
   return mtime < now - kLockStaleAfter;
 }
 
-DeviceLock::DeviceLock(std::filesystem::path lock_path, int fd) : path(std::move(lock_path)), held(true), fd_(fd) {}
+struct DeviceLock::Refresher {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stop = false;
+  std::thread thread;
+};
+
+DeviceLock::DeviceLock() = default;
+
+DeviceLock::DeviceLock(std::filesystem::path lock_path, int fd)
+    : path(std::move(lock_path)), held(true), fd_(fd), taken_at_(std::chrono::steady_clock::now()) {
+  // The thread touches the descriptor, never the name: once another program has replaced the
+  // file, the refresh lands on this guard's own unlinked file and the new holder's stays as it is.
+  auto refresher = std::make_unique<Refresher>();
+  Refresher* r = refresher.get();
+  const auto until = taken_at_ + kLockKeptFreshFor;
+  try {
+    r->thread = std::thread([r, fd, until] {
+      std::unique_lock<std::mutex> lock(r->mutex);
+      while (!r->wake.wait_for(lock, kLockRefreshEvery, [r] { return r->stop; })) {
+        if (std::chrono::steady_clock::now() >= until) return;
+        ::futimens(fd, nullptr);
+      }
+    });
+    refresher_ = std::move(refresher);
+  } catch (const std::system_error&) {
+    // No thread to spare: the holder's own touches before each step still refresh the file.
+  }
+}
 
 DeviceLock::DeviceLock(DeviceLock&& other) noexcept
-    : path(std::move(other.path)), held(std::exchange(other.held, false)), fd_(std::move(other.fd_)) {}
+    : path(std::move(other.path)),
+      held(std::exchange(other.held, false)),
+      fd_(std::move(other.fd_)),
+      taken_at_(other.taken_at_),
+      refresher_(std::move(other.refresher_)) {}
 
 DeviceLock& DeviceLock::operator=(DeviceLock&& other) noexcept {
   if (this != &other) {
+    stop_refreshing();
     path = std::move(other.path);
     held = std::exchange(other.held, false);
     fd_ = std::move(other.fd_);
+    taken_at_ = other.taken_at_;
+    refresher_ = std::move(other.refresher_);
   }
   return *this;
 }
 
-DeviceLock::~DeviceLock() = default;
+// The refresher is joined before the descriptor closes, so it never touches a reused number.
+DeviceLock::~DeviceLock() { stop_refreshing(); }
+
+void DeviceLock::stop_refreshing() noexcept {
+  if (!refresher_) return;
+  {
+    std::lock_guard<std::mutex> lock(refresher_->mutex);
+    refresher_->stop = true;
+  }
+  refresher_->wake.notify_all();
+  // Joined before the descriptor closes, so the thread never touches a number reused by another
+  // file. join() throws only for a thread that joins itself, which this one never does.
+  if (refresher_->thread.joinable()) refresher_->thread.join();
+  refresher_.reset();
+}
+
+bool DeviceLock::within_fresh_budget() const {
+  return std::chrono::steady_clock::now() - taken_at_ < kLockKeptFreshFor;
+}
+
+void DeviceLock::touch() noexcept {
+  if (!held || !fd_.valid() || !within_fresh_budget()) return;
+  ::futimens(fd_.get(), nullptr);
+}
+
+bool DeviceLock::still_ours() noexcept {
+  if (!held || !fd_.valid() || !within_fresh_budget()) return false;
+  ::futimens(fd_.get(), nullptr);
+  struct stat mine {};
+  struct stat named {};
+  if (::fstat(fd_.get(), &mine) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return same_file(mine, named) && !lock_is_stale(file_mtime(mine), WallClock::now());
+}
 
 void DeviceLock::release() noexcept {
   if (!held) return;
+  stop_refreshing();
   held = false;
   if (!fd_.valid()) {
     ::unlink(path.c_str());

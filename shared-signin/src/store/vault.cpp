@@ -3,11 +3,14 @@
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/glib_handles.h"
 #include "base/utf8.h"
 #include "build_settings.h"
 #include "store/signin_context.h"
+#include "store/unlock_prompt.h"
 
 namespace signin {
 namespace {
@@ -39,14 +42,21 @@ Result<ObjectRef<SecretService>, StoreFailure> vault_entry(SecretServiceFlags fl
   return service;
 }
 
-// Every matching item in any collection, unlocked where the service allows it.
+// Every matching item in any collection, unlocked where the service allows it. The unlock is
+// the bounded one: an unanswered prompt must not hold a caller (or the device lock) for good.
 Result<GObjectListPtr, StoreFailure> find_items(SecretService* service, const VaultSlot& slot) {
   GHashTablePtr attributes = search_attributes(slot);
   GErrorSlot error;
-  const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
-  GList* items = secret_service_search_sync(service, nullptr, attributes.get(), flags, nullptr, error.out());
+  GList* items = secret_service_search_sync(service, nullptr, attributes.get(), SECRET_SEARCH_ALL, nullptr, error.out());
   if (items == nullptr && error) return failure(error, "the Secret Service search failed");
-  return GObjectListPtr(items);
+  GObjectListPtr found(items);
+  std::vector<std::string> locked;
+  for (GList* l = found.get(); l != nullptr; l = l->next) {
+    auto* item = static_cast<SecretItem*>(l->data);
+    if (secret_item_get_locked(item)) locked.emplace_back(g_dbus_proxy_get_object_path(G_DBUS_PROXY(item)));
+  }
+  if (auto unlocked = unlock_with_prompt(locked); !unlocked) return unlocked.error();
+  return found;
 }
 
 Result<ObjectRef<SecretCollection>, StoreFailure> unlocked_default_collection(SecretService* service) {
@@ -55,13 +65,8 @@ Result<ObjectRef<SecretCollection>, StoreFailure> unlocked_default_collection(Se
       service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, error.out()));
   if (!collection) return failure(error, "the Secret Service has no default collection");
   if (secret_collection_get_locked(collection.get())) {
-    GList objects{collection.get(), nullptr, nullptr};
-    GList* unlocked_raw = nullptr;
-    GErrorSlot unlock_error;
-    secret_service_unlock_sync(service, &objects, nullptr, &unlocked_raw, unlock_error.out());
-    GObjectListPtr unlocked(unlocked_raw);
-    if (unlock_error) return failure(unlock_error, "the default collection could not be unlocked");
-    if (unlocked == nullptr) return StoreFailure{"the default collection stayed locked"};
+    auto unlocked = unlock_with_prompt({g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection.get()))});
+    if (!unlocked) return unlocked.error();
   }
   return collection;
 }
@@ -127,19 +132,19 @@ Result<void, StoreFailure> vault_store(const VaultSlot& slot, std::string_view t
   return {};
 }
 
-Result<void, StoreFailure> vault_delete(const VaultSlot& slot) {
+Result<bool, StoreFailure> vault_delete(const VaultSlot& slot) {
   auto service = vault_entry(SECRET_SERVICE_NONE);
   if (!service) return service.error();
   auto items = find_items(service.value().get(), slot);
   if (!items) return items.error();
   GList* list = items.value().get();
-  if (list == nullptr) return {};
+  if (list == nullptr) return false;
   if (list->next != nullptr) return StoreFailure{"more than one credential-store item matches the entry"};
   GErrorSlot error;
   if (!secret_item_delete_sync(static_cast<SecretItem*>(list->data), nullptr, error.out())) {
     return failure(error, "the credential-store item could not be deleted");
   }
-  return {};
+  return true;
 }
 
 }  // namespace signin

@@ -6,9 +6,10 @@
 // and deletes find it by service, username and target over the whole service, so an item that
 // any of those programs wrote is found.
 //
-// Blocking: every call waits on the session bus, and a write or delete may wait for the user
-// to answer an unlock prompt. Any thread; the store itself takes no lock, so callers that write
-// or delete hold the device lock.
+// Blocking: every call waits on the session bus, and any of them may wait for the user to answer
+// an unlock prompt; an unanswered prompt is given up after 30 s (unlock_prompt.h) and counts as
+// dismissed. Any thread; the store itself takes no lock, so callers that write or delete hold the
+// device lock.
 #include <string>
 #include <string_view>
 #include <variant>
@@ -54,7 +55,8 @@ ReadRecordResult read_shared_record(const SigninContext& context);
 // matching item is a failure.
 Result<void, StoreFailure> vault_store(const VaultSlot& slot, std::string_view text);
 
-// Deletes the entry; a missing entry is success. More than one matching item is a failure.
-Result<void, StoreFailure> vault_delete(const VaultSlot& slot);
+// Deletes the entry: true when an item was removed, false when there was none (also success).
+// More than one matching item is a failure.
+Result<bool, StoreFailure> vault_delete(const VaultSlot& slot);
 
 }  // namespace signin

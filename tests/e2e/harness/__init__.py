@@ -60,6 +60,7 @@ Session(binary=None, *, args=(), env=None, pages_dir=None, lang="C.UTF-8", scree
       environment a process started with: what the program later sets with setenv() shows in
       the processes it starts, see descendants()
   session.descendants() -> list of (pid, name)   processes started by the program (web processes...)
+  session.child_pid(name) -> int          pid of a desktop process the session started ("openbox"...)
   session.wait_report(name, timeout=30) -> dict   first JSON report the pages POSTed with that name
   session.reports(name=None) -> list      every report so far (of that name)
 

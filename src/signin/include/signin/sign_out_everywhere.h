@@ -11,7 +11,7 @@
 namespace signin {
 
 enum class SignOutError {
-  Busy,     // "busy": the device lock was not obtained in time
+  Busy,     // "busy": the device lock was not obtained in time, or was lost to a takeover
   NoVault,  // "no-vault": the credential store failed to read or to delete
 };
 
@@ -20,8 +20,10 @@ std::string_view sign_out_error_word(SignOutError error);
 
 // The thread that owns `steps`; blocks. Under the device lock: reads the record, asks the server
 // to log out everywhere when there is one (best effort), deletes the entry and, when a record
-// was removed, writes a new sign-out stamp. Answers whether a record was present. Released on
-// every path.
+// was read or the delete removed an entry (one this program cannot read included), writes a new
+// sign-out stamp. A lock that is no longer this holder's own before the logout or the delete
+// makes it Busy with nothing changed. Answers whether a record was present. Released on every
+// path.
 Result<bool, SignOutError> sign_out_everywhere(SigninSteps& steps);
 
 // The same over a context; the thread that owns it.

@@ -19,7 +19,7 @@ using JobResult = Result<bool, Outcome>;
 //   mint:  a blank access token is BadToken (no lock); under the lock, mint a ticket with the
 //          token as sent, redeem it, and store the session as the shared record.
 //   adopt: as mint without minting: a blank ticket is BadTicket; redeem the ticket as sent.
-// Both answer true on success.
+// Both answer true on success, and Busy without storing when the lock was taken over meanwhile.
 JobResult mint_shared_record(SigninSteps& steps, std::string_view access_token);
 JobResult adopt_shared_record(SigninSteps& steps, std::string_view ticket);
 // sign_out_everywhere with its errors as outcome words; true when a record was removed.

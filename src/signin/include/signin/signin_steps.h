@@ -26,6 +26,10 @@ class SigninSteps {
   virtual bool take_lock() = 0;
   // Releases the lock that take_lock took; nothing when none is held.
   virtual void release_lock() = 0;
+  // True when the lock that take_lock took is still this holder's own (another program may have
+  // judged it stale and taken it over). Asked right before every write, delete or sign-out call:
+  // a holder that lost the lock changes nothing.
+  virtual bool lock_still_held() = 0;
   virtual ReadRecordResult read_record() = 0;
   virtual Result<RefreshReply, SigninNetError> refresh(std::string_view refresh_token) = 0;
   virtual Result<std::string, SigninNetError> mint_ticket(std::string_view access_token) = 0;
@@ -33,7 +37,8 @@ class SigninSteps {
   // Best effort; every outcome is ignored.
   virtual void logout(std::string_view refresh_token) = 0;
   virtual Result<void, StoreFailure> store_record(std::string_view stored_form) = 0;
-  virtual Result<void, StoreFailure> delete_record() = 0;
+  // True when an entry was removed, false when there was none.
+  virtual Result<bool, StoreFailure> delete_record() = 0;
   virtual void write_stamp() = 0;
 };
 
@@ -60,16 +65,21 @@ class ContextSteps final : public SigninSteps {
   std::int64_t read_stamp() override;
   bool take_lock() override;
   void release_lock() override;
+  bool lock_still_held() override;
   ReadRecordResult read_record() override;
   Result<RefreshReply, SigninNetError> refresh(std::string_view refresh_token) override;
   Result<std::string, SigninNetError> mint_ticket(std::string_view access_token) override;
   Result<ClientSession, SigninNetError> redeem_ticket(std::string_view ticket) override;
   void logout(std::string_view refresh_token) override;
   Result<void, StoreFailure> store_record(std::string_view stored_form) override;
-  Result<void, StoreFailure> delete_record() override;
+  Result<bool, StoreFailure> delete_record() override;
   void write_stamp() override;
 
  private:
+  // Before every store and network step, besides the guard's own refreshing: a holder never
+  // starts a step of up to 16 s with a lock that is already ageing.
+  void keep_lock_fresh() { lock_.touch(); }
+
   SigninContext context_;
   DeviceLock lock_;
 };

@@ -44,7 +44,8 @@ std::string start_log_text(const StartDecision& decision);
 // The thread that owns `steps`; blocks. The decision with shared sign-in on: puts the sign-out
 // stamp into `seen` (by exchange, before the lock), then under the device lock reads the shared
 // record, refreshes and stores the rotated record, and mints a hand-off ticket. Only a refusal
-// by the server deletes the record; the lock is released before it returns, on every path.
+// by the server deletes the record; a lock that was taken over meanwhile is Busy, and nothing is
+// stored or deleted after that. The lock is released before it returns, on every path.
 StartDecision decide_start(std::string_view start_address, SigninSteps& steps, std::atomic<std::int64_t>& seen);
 
 // Main thread, inside the start-up hook before the main window exists; blocks for up to 3 s for
