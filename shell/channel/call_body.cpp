@@ -372,8 +372,9 @@ std::unique_ptr<od::parser>& thread_parser() {
 Fail parse_into(std::string_view text, std::size_t capacity, Json& out) {
   // Each empty container overcounts the bound by one, so a bound beyond twice the limit means
   // more values than the limit for sure. Checked before the parser sizes its index to the body.
+  // A body nested too deeply has always been refused as that, whatever else it holds.
   if (value_bound(text) > 2 * kMaxCallValues + 1 && value_bound_outside_strings(text) > 2 * kMaxCallValues + 1)
-    return Fail::TooMany;
+    return nests_too_deeply(text) ? Fail::TooDeep : Fail::TooMany;
 
   auto& parser = thread_parser();
   if (!parser) parser = std::make_unique<od::parser>();
@@ -427,7 +428,7 @@ Result<Json> parse_json_body(const base::ByteBuffer& padded) {
 base::ByteBuffer padded_body(std::span<const std::uint8_t> body) {
   base::ByteBuffer out;
   out.reserve(body.size() + kBodyPadding);
-  out.assign(body.begin(), body.end());
+  out.assign(body.data(), body.size());
   return out;
 }
 

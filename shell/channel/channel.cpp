@@ -161,7 +161,7 @@ void release_after_quiet() {
   if (g_release_source != 0) g_source_remove(g_release_source);
   g_release_source = g_timeout_add(kQuietMs, [](gpointer) -> gboolean {
     g_release_source = 0;
-    base::ByteBuffer().swap(json_body_buffer());
+    json_body_buffer().release();
     release_parser_memory();
     malloc_trim(0);
     return G_SOURCE_REMOVE;
