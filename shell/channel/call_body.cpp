@@ -82,18 +82,32 @@ void append_utf8(std::string& out, std::uint32_t cp) {
 
 bool is_special(unsigned char c) { return c < 0x20 || c == '\\'; }
 
-// How many bytes from `from` on need no unescaping. Blocks of 64 without an early exit, so the
-// compiler vectorises the scan of a multi-MiB base64 text.
+// 16 bytes at a time in the vector registers every x86-64 (and ARM) processor has: the scans of
+// multi-MiB texts run at memory speed instead of a byte per cycle.
+using Block = unsigned char __attribute__((vector_size(16)));
+using Words = std::uint64_t __attribute__((vector_size(16)));
+constexpr std::size_t kBlock = sizeof(Block);
+
+Block load(const char* p) {
+  Block b;
+  std::memcpy(&b, p, sizeof b);
+  return b;
+}
+
+bool any(Block mask) {
+  Words w;
+  std::memcpy(&w, &mask, sizeof w);
+  return (w[0] | w[1]) != 0;
+}
+
+// How many bytes from `from` on need no unescaping.
 std::size_t plain_run(std::string_view s, std::size_t from) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   std::size_t i = from;
-  constexpr std::size_t kBlock = 64;
   for (; i + kBlock <= s.size(); i += kBlock) {
-    unsigned special = 0;
-    for (std::size_t k = 0; k < kBlock; ++k) special |= static_cast<unsigned>(is_special(p[i + k]));
-    if (special != 0) break;
+    const Block b = load(s.data() + i);
+    if (any(reinterpret_cast<Block>((b < 0x20) | (b == '\\')))) break;
   }
-  while (i < s.size() && !is_special(p[i])) ++i;
+  while (i < s.size() && !is_special(static_cast<unsigned char>(s[i]))) ++i;
   return i - from;
 }
 
@@ -215,8 +229,8 @@ bool read_scalar(std::string_view token, Json& out) {
   if (token.empty()) return false;
   switch (token.front()) {
     case '"': {
-      const char* end = string_end(token.data() + 1);
-      if (end != token.data() + token.size() - 1) return false;
+      // The parser has paired the quotes: a string's token (blanks removed) ends at its own.
+      if (token.size() < 2 || token.back() != '"') return false;
       std::string text;
       if (!unescape(token.substr(1, token.size() - 2), text)) return false;
       out = std::move(text);
@@ -316,10 +330,19 @@ class Walk {
 
 // An upper bound of the values a body holds: every value but the first follows an opening
 // bracket or a comma (counted inside strings too, so a text full of commas overcounts).
-// Branch-free, so that it costs next to nothing beside the parse.
 std::size_t value_bound(std::string_view s) {
   std::size_t n = 1;
-  for (const char c : s) n += static_cast<std::size_t>((c == '[') | (c == '{') | (c == ','));
+  std::size_t i = 0;
+  while (i + kBlock <= s.size()) {
+    // Byte counters, emptied before they can wrap.
+    Block counts{};
+    for (int round = 0; round < 255 && i + kBlock <= s.size(); ++round, i += kBlock) {
+      const Block b = load(s.data() + i);
+      counts -= reinterpret_cast<Block>((b == '[') | (b == '{') | (b == ','));
+    }
+    for (std::size_t k = 0; k < kBlock; ++k) n += counts[k];
+  }
+  for (; i < s.size(); ++i) n += static_cast<std::size_t>(s[i] == '[' || s[i] == '{' || s[i] == ',');
   return n;
 }
 
