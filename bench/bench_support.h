@@ -76,8 +76,10 @@ inline std::optional<shell::Window> open_bench_page(shell::ApplicationHandle& ap
   });
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (std::chrono::steady_clock::now() < deadline) {
-    auto ready = shell_test::run_async(
-        *window, "return typeof __VEXLO_SHELL__ === 'object' && document.readyState === 'complete';");
+    // The bench page itself, not the blank page before it (which has the script API too).
+    auto ready = shell_test::run_async(*window, std::string("return location.href === '") + kPage +
+                                                    "' && typeof __VEXLO_SHELL__ === 'object' && "
+                                                    "document.readyState === 'complete';");
     if (ready && *ready == "true") break;
     std::this_thread::sleep_for(50ms);
   }
