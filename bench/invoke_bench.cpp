@@ -6,7 +6,8 @@
 //               not matter)
 //   burst       1,000 calls started at once: calls per second until the last one settled
 //   1 MiB       a call whose argument is a 1 MiB string (read by the handler), median of 20
-// Prints each number beside the floor and their ratio. Not a test: run by hand under a display,
+// The channel and the floor alternate over five rounds. Prints each number (the median of the
+// rounds) beside the floor and their ratio. Not a test: run by hand under a display,
 //   tests/support/with_display.sh build/bench/invoke_bench
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "shell/application.h"
 #include "shell/context.h"
 #include "shell/main_thread.h"
@@ -37,7 +39,7 @@ constexpr auto kScriptTime = 300s;
 constexpr int kSequential = 10'000;
 constexpr int kBurst = 1'000;
 constexpr int kLargeCalls = 20;
-constexpr const char* kPage = "app://localhost/index.html";
+constexpr int kRounds = 5;
 
 std::mutex g_mutex;
 std::vector<Clock::time_point> g_arrivals;
@@ -84,21 +86,6 @@ void on_raw_request(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(stream);
 }
 
-shell::ApplicationContext bench_context() {
-  shell::ApplicationContext context;
-  context.config.product_name = "invoke-bench";
-  context.global_api_scripts = {std::string(shell::global_api_script())};
-  shell::acl::ResolvedCapability capability;
-  for (const char* command : {"bench_small", "bench_large"}) {
-    shell::acl::ExecutionContext local;
-    local.windows = {shell::acl::Glob("main")};
-    local.context = shell::acl::ExecutionContext::Local{};
-    capability.allowed[command] = {local};
-  }
-  context.authority = shell::acl::Authority({}, std::move(capability));
-  return context;
-}
-
 struct Latency {
   double median_us = 0;
   double p99_us = 0;
@@ -140,56 +127,50 @@ std::string large_script(bool raw) {
 
 double number(const shell::Result<std::string>& r) { return r ? std::stod(*r) : -1; }
 
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 void report(const char* what, double value, double floor, const char* unit) {
   std::printf("%-28s %12.1f %-8s floor %12.1f %-8s ratio %6.2f\n", what, value, unit, floor, unit,
               floor > 0 ? value / floor : 0.0);
 }
 
 void bench(shell::ApplicationHandle app) {
-  shell::WindowOptions options;
-  options.label = "main";
-  options.title = "invoke bench";
-  options.inner_size = {400, 300};
-  options.page = shell::ExternalPage{"about:blank"};  // the bench page comes with load_html below
-  auto window = app.create_window(options);
-  if (!window) {
-    std::fprintf(stderr, "window: %s\n", window.error().text.c_str());
-    (void)app.request_exit(1);
-    return;
-  }
-  (void)window->with_native_view([](WebKitWebView* view) {
+  auto window = bench_support::open_bench_page(app, "invoke bench", [](WebKitWebView* view) {
     WebKitWebContext* context = webkit_web_view_get_context(view);
     webkit_web_context_register_uri_scheme(context, "rawbench", on_raw_request, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "rawbench");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "rawbench");
-    webkit_web_view_load_html(view, "<!doctype html><title>invoke bench</title>", kPage);
   });
-  const auto deadline = Clock::now() + 30s;
-  while (Clock::now() < deadline) {
-    auto ready = run_async(*window, "return typeof __VEXLO_SHELL__ === 'object' && document.readyState === 'complete';", kScriptTime);
-    if (ready && *ready == "true") break;
-    std::this_thread::sleep_for(50ms);
-  }
+  if (!window) return;
 
-  Latency seq[2];
-  double burst_ms[2];
-  double large_ms[2];
-  for (int raw = 0; raw < 2; ++raw) {
-    (void)take_arrivals();
-    auto r = run_async(*window, sequential_script(raw), kScriptTime);
-    if (!r) std::fprintf(stderr, "sequential: %s\n", r.error().text.c_str());
-    seq[raw] = latency(take_arrivals());
-    burst_ms[raw] = number(run_async(*window, burst_script(raw), kScriptTime));
-    (void)take_arrivals();
-    large_ms[raw] = number(run_async(*window, large_script(raw), kScriptTime));
+  // The channel and the floor alternate, round by round (and which goes first), so that a change
+  // of the machine's load during the run weighs on both; each figure is the median of the rounds.
+  std::vector<double> seq_median[2], seq_p99[2], burst_rate[2], large_ms[2];
+  for (int round = 0; round < kRounds; ++round) {
+    for (int k = 0; k < 2; ++k) {
+      const int raw = (round + k) % 2;
+      (void)take_arrivals();
+      auto r = run_async(*window, sequential_script(raw), kScriptTime);
+      if (!r) std::fprintf(stderr, "sequential: %s\n", r.error().text.c_str());
+      const Latency seq = latency(take_arrivals());
+      seq_median[raw].push_back(seq.median_us);
+      seq_p99[raw].push_back(seq.p99_us);
+      burst_rate[raw].push_back(kBurst / (number(run_async(*window, burst_script(raw), kScriptTime)) / 1000));
+      (void)take_arrivals();
+      large_ms[raw].push_back(number(run_async(*window, large_script(raw), kScriptTime)));
+    }
   }
-  std::printf("invoke round trip on this machine (%d sequential, burst of %d, 1 MiB x %d)\n", kSequential, kBurst,
-              kLargeCalls);
-  report("sequential median", seq[0].median_us, seq[1].median_us, "us");
-  report("sequential p99", seq[0].p99_us, seq[1].p99_us, "us");
-  report("burst", kBurst / (burst_ms[0] / 1000), kBurst / (burst_ms[1] / 1000), "calls/s");
-  report("1 MiB string, median", large_ms[0], large_ms[1], "ms");
+  std::printf("invoke round trip on this machine (%d sequential, burst of %d, 1 MiB x %d; median of %d alternating rounds)\n",
+              kSequential, kBurst, kLargeCalls, kRounds);
+  report("sequential median", median(seq_median[0]), median(seq_median[1]), "us");
+  report("sequential p99", median(seq_p99[0]), median(seq_p99[1]), "us");
+  report("burst", median(burst_rate[0]), median(burst_rate[1]), "calls/s");
+  report("1 MiB string, median", median(large_ms[0]), median(large_ms[1]), "ms");
   (void)app.request_exit(0);
 }
 
@@ -203,7 +184,7 @@ int main() {
     worker = std::thread([app] { bench(app); });
     return {};
   });
-  auto built = builder.build(bench_context());
+  auto built = builder.build(bench_support::context_granting("invoke-bench", {"bench_small", "bench_large"}));
   if (!built) {
     std::fprintf(stderr, "%s\n", built.error().text.c_str());
     return 1;

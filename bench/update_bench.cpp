@@ -2,14 +2,16 @@
 // path in 64 KiB, 1 MiB and 4 MiB chunks, beside floors measured in the same run:
 //   updater       Updater::chunk: decode, verify the folder, open the file without following links,
 //                 write, close, progress callback (what each vexlo_update_chunk does past the JSON)
-//   decode+write  decode_chunk_base64 and one write to a file kept open
-//   decode        decode_chunk_base64 alone
+//   decode+write  decode_chunk_base64_into a kept buffer and one write to a file kept open
+//   decode        decode_chunk_base64_into a kept buffer alone
 //   write         the already decoded bytes written to a file kept open (the I/O floor)
 //   copy          the decoded bytes copied in memory (the memory-bandwidth floor)
 // Every run is a child process of its own, so its peak memory (VmHWM, reset before the run) is its
 // own. Prints MB/s of decoded bytes, the ratio to the write floor, and the peak memory above the
-// input held by the child. Not a test: run by hand.
-//   update_bench [folder-for-files]   (default: $TMPDIR or /tmp)
+// input held by the child. Then, with a display, the whole path from a page's invoke through the
+// real channel beside the same bodies through the channel unparsed (update_channel.cpp). Not a
+// test: run by hand,
+//   tests/support/with_display.sh build/bench/update_bench [folder-for-files]   (default: $TMPDIR or /tmp)
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
+#include "bench/update_channel.h"
 #include "main/download_state.h"
 #include "main/chunk_decoder.h"
 #include "main/update_commands.h"
@@ -32,21 +36,6 @@
 namespace {
 
 constexpr std::size_t kInstallerBytes = 64u << 20;
-
-long status_kib(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::size_t n = std::strlen(field);
-  while (std::getline(in, line)) {
-    if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n + 1, nullptr, 10);
-  }
-  return -1;
-}
-
-void reset_peak() {
-  // Writing 5 to clear_refs resets VmHWM to the current resident size.
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 struct Outcome {
   double seconds = 0;
@@ -83,13 +72,14 @@ Outcome run(Mode mode, std::size_t chunk_bytes, const std::filesystem::path& dir
   const std::filesystem::path plain = folder / "plain.bin";
   const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   std::vector<std::uint8_t> sink(chunk_bytes);
+  base::ByteBuffer decoded;  // kept from chunk to chunk, as the updater keeps its own
   vexlo::DownloadState state;
   std::uint64_t progress_events = 0;
   vexlo::Updater updater(state, folder, [&](const vexlo::UpdateProgress&) { ++progress_events; }, [] {});
   bool ok = fd >= 0 && updater.begin("bench.AppImage", installer.size()).ok();
 
-  const long before = status_kib("VmRSS:");
-  reset_peak();
+  const long before = bench_support::status_kib("VmRSS:");
+  bench_support::reset_peak();
   const auto start = std::chrono::steady_clock::now();
   for (std::size_t i = 0; ok && i < chunks.size(); ++i) {
     const std::uint8_t* raw = installer.data() + i * chunk_bytes;
@@ -97,11 +87,11 @@ Outcome run(Mode mode, std::size_t chunk_bytes, const std::filesystem::path& dir
     switch (mode) {
       case Mode::Updater: ok = updater.chunk(chunks[i]).ok(); break;
       case Mode::DecodeWrite: {
-        auto bytes = vexlo::decode_chunk_base64(chunks[i]);
-        ok = bytes && ::write(fd, bytes->data(), bytes->size()) == static_cast<ssize_t>(bytes->size());
+        ok = vexlo::decode_chunk_base64_into(chunks[i], decoded) &&
+             ::write(fd, decoded.data(), decoded.size()) == static_cast<ssize_t>(decoded.size());
         break;
       }
-      case Mode::Decode: ok = vexlo::decode_chunk_base64(chunks[i]).has_value(); break;
+      case Mode::Decode: ok = vexlo::decode_chunk_base64_into(chunks[i], decoded); break;
       case Mode::Write: ok = ::write(fd, raw, raw_size) == static_cast<ssize_t>(raw_size); break;
       case Mode::Copy: {
         std::memcpy(sink.data(), raw, raw_size);
@@ -112,7 +102,7 @@ Outcome run(Mode mode, std::size_t chunk_bytes, const std::filesystem::path& dir
     }
   }
   const auto end = std::chrono::steady_clock::now();
-  const long peak = status_kib("VmHWM:");
+  const long peak = bench_support::status_kib("VmHWM:");
   if (fd >= 0) ::close(fd);
   if (mode == Mode::Updater && ok) {
     ok = std::filesystem::file_size(folder / "bench.AppImage") == installer.size() && progress_events == chunks.size();
@@ -170,5 +160,10 @@ int main(int argc, char** argv) {
                   o.ok ? "" : "  FAILED");
     }
   }
-  return 0;
+  if (std::getenv("DISPLAY") == nullptr) {
+    std::printf("\nno display: the rows through the real channel need one\n");
+    return 0;
+  }
+  std::fflush(stdout);
+  return run_channel_rows(dir);
 }

@@ -138,13 +138,19 @@ const Json* find_key(const Json& json, std::string_view key) {
 
 }  // namespace
 
-Result<std::string> Args::required_string(std::string_view key) const {
+Result<std::string_view> Args::required_string_view(std::string_view key) const {
   if (is_bytes_) return Error{detail::bytes_payload_text(command_, key)};
   const Json* v = find_key(json_, key);
   if (!v) return Error{detail::missing_key_text(command_, key)};
   if (!v->is_string())
     return Error{detail::invalid_args_text(command_, key, detail::invalid_type_reason(*v, "a string"))};
-  return v->get<std::string>();
+  return std::string_view(v->get_ref<const std::string&>());
+}
+
+Result<std::string> Args::required_string(std::string_view key) const {
+  auto text = required_string_view(key);
+  if (!text) return text.error();
+  return std::string(*text);
 }
 
 Result<std::optional<std::string>> Args::optional_string(std::string_view key) const {

@@ -7,6 +7,9 @@
 // is fed.
 #include <webkit2/webkit2.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -17,6 +20,7 @@
 #include "shell/main_thread.h"
 #include "channel/core_commands.h"
 #include "channel/channel.h"
+#include "channel/call_body.h"
 #include "channel/command_route.h"
 
 namespace shell::detail {
@@ -137,20 +141,70 @@ Resolver::Deliver deliver_to(std::shared_ptr<PendingCall> call) {
   };
 }
 
-std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
-  std::vector<std::uint8_t> body;
+// The body of a JSON call is read into this buffer, kept from call to call: an installer
+// download sends one multi-MiB chunk after another, and a buffer freed and allocated again for
+// each would cost its page faults every time. Main thread only.
+base::ByteBuffer& json_body_buffer() {
+  static base::ByteBuffer buffer;
+  return buffer;
+}
+
+// Buffers beyond this are handed back once the calls stop coming (see release_after_quiet).
+constexpr std::size_t kKeptBuffer = std::size_t{1} << 20;
+constexpr guint kQuietMs = 2000;
+
+guint g_release_source = 0;
+
+// After a large call, once no call has come for a while: the body buffer, the parser's index
+// and whatever the allocator keeps go back to the system, so a finished download (or a hostile
+// body) does not stay in the program's memory.
+void release_after_quiet() {
+  if (g_release_source != 0) g_source_remove(g_release_source);
+  g_release_source = g_timeout_add(kQuietMs, [](gpointer) -> gboolean {
+    g_release_source = 0;
+    json_body_buffer().release();
+    release_parser_memory();
+    malloc_trim(0);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}
+
+enum class BodyRead { Ok, TooLarge };
+
+// Reads the whole body into `body`, sized once when the stream can tell its length, with the
+// padding the parser reads past the end. Never more than kMaxCallBody bytes.
+BodyRead read_body(WebKitURISchemeRequest* request, base::ByteBuffer& body) {
+  body.clear();
   auto stream = base::ObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
-  if (!stream) return body;
-  // The engine hands the body of a fetch over in memory, so these reads do not block.
-  std::uint8_t chunk[64 * 1024];
-  for (;;) {
-    GError* raw_error = nullptr;
-    const gssize n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, &raw_error);
-    base::GErrorPtr error(raw_error);
-    if (n <= 0) break;
-    body.insert(body.end(), chunk, chunk + n);
+  if (!stream) return BodyRead::Ok;
+  // The engine hands the body of a fetch over in memory, so these reads do not block, and the
+  // stream is seekable: its end tells the size.
+  std::size_t expected = 0;
+  if (G_IS_SEEKABLE(stream.get()) && g_seekable_can_seek(G_SEEKABLE(stream.get()))) {
+    GSeekable* seekable = G_SEEKABLE(stream.get());
+    const goffset start = g_seekable_tell(seekable);
+    if (g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) {
+      const goffset end = g_seekable_tell(seekable);
+      if (!g_seekable_seek(seekable, start, G_SEEK_SET, nullptr, nullptr)) return BodyRead::Ok;
+      if (end > start) expected = static_cast<std::size_t>(end - start);
+    }
   }
-  return body;
+  if (expected > kMaxCallBody) return BodyRead::TooLarge;
+  std::size_t size = 0;
+  body.reserve(std::max(expected, std::size_t{64 * 1024}) + kBodyPadding);
+  for (;;) {
+    if (size > kMaxCallBody) return BodyRead::TooLarge;
+    if (body.capacity() - size < kBodyPadding + 1) body.reserve(body.capacity() * 2);
+    const std::size_t room = body.capacity() - size - kBodyPadding;
+    body.resize(size + room);
+    GError* raw_error = nullptr;
+    const gssize n = g_input_stream_read(stream.get(), body.data() + size, room, nullptr, &raw_error);
+    base::GErrorPtr error(raw_error);
+    if (n > 0) size += static_cast<std::size_t>(n);
+    body.resize(size);
+    if (n <= 0) break;
+  }
+  return size > kMaxCallBody ? BodyRead::TooLarge : BodyRead::Ok;
 }
 
 std::optional<std::string_view> header(SoupMessageHeaders* headers, const char* name) {
@@ -247,8 +301,15 @@ void handle_request(WebKitURISchemeRequest* request, ApplicationCore& core) {
     }
 
     // Only a granted call gets its body read and parsed.
-    const std::vector<std::uint8_t> body = read_body(request);
     auto content_type = header(headers, "Content-Type");
+    base::ByteBuffer& body = json_body_buffer();
+    if (read_body(request, body) == BodyRead::TooLarge) {
+      body.clear();
+      release_after_quiet();
+      answer_error(*call, 400, bad_args_text(*command, kBodyTooLarge));
+      return;
+    }
+    if (body.size() > kKeptBuffer) release_after_quiet();
     Result<Args> args = parse_call_args(*command, content_type.value_or(""), body);
     if (!args) {
       answer_error(*call, 400, args.error().text);

@@ -4,6 +4,7 @@
 #include <glib.h>
 
 #include "window/channel_host.h"
+#include "channel/call_body.h"
 
 #include <algorithm>
 #include <cctype>
@@ -66,39 +67,14 @@ bool iequals(std::string_view a, std::string_view b) {
          });
 }
 
-// Nesting deeper than this is refused before parsing: the JSON library writes values back
-// recursively, so an argument nested a million levels deep would overflow the stack of whatever
-// command echoes it (an event payload, for one). Pages never need more than a few levels.
-constexpr int kMaxJsonDepth = 256;
 
-bool nesting_within_limit(std::span<const std::uint8_t> body) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (std::uint8_t c : body) {
-    if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
-      continue;
-    }
-    if (c == '"') in_string = true;
-    else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
+}  // namespace
 
 std::string bad_args_text(std::string_view command, std::string_view reason) {
   std::string out = "invalid args for command ";
   out.append(command).append(": ").append(reason);
   return out;
 }
-
-}  // namespace
 
 std::optional<acl::CallOrigin> parse_call_origin(std::optional<std::string_view> origin_header) {
   if (!origin_header) return std::nullopt;
@@ -154,18 +130,23 @@ std::optional<std::string> decode_command_path(std::string_view path) {
   return out;
 }
 
-Result<Args> parse_call_args(std::string command, std::string_view content_type, std::span<const std::uint8_t> body) {
+Result<Args> parse_call_args(std::string command, std::string_view content_type, base::ByteBuffer& body) {
+  if (body.size() > kMaxCallBody) return Error{bad_args_text(command, kBodyTooLarge)};
   const std::string_view media = trim(content_type.substr(0, content_type.find(';')));
   if (iequals(media, "application/octet-stream"))
     return Args(std::move(command), std::vector<std::uint8_t>(body.begin(), body.end()));
 
   if (body.empty()) return Args(std::move(command), Json::object());
-  if (!nesting_within_limit(body)) return Error{bad_args_text(command, "the JSON nests too deeply")};
-  Json parsed = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return Error{bad_args_text(command, "the body is not valid JSON")};
-  if (parsed.is_null()) return Args(std::move(command), Json::object());
-  if (!parsed.is_object()) return Error{bad_args_text(command, "expected a JSON object")};
-  return Args(std::move(command), std::move(parsed));
+  Result<Json> parsed = parse_json_body(body);
+  if (!parsed) return Error{bad_args_text(command, parsed.error().text)};
+  if (parsed->is_null()) return Args(std::move(command), Json::object());
+  if (!parsed->is_object()) return Error{bad_args_text(command, "expected a JSON object")};
+  return Args(std::move(command), std::move(parsed).value());
+}
+
+Result<Args> parse_call_args(std::string command, std::string_view content_type, std::span<const std::uint8_t> body) {
+  base::ByteBuffer copy = padded_body(body);
+  return parse_call_args(std::move(command), content_type, copy);
 }
 
 Route route_call(std::string_view command, std::optional<std::string_view> window_label,

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/byte_buffer.h"
+
 #include "shell/acl/authority.h"
 #include "shell/command_call.h"
 #include "shell/result.h"
@@ -18,6 +20,9 @@ namespace shell::detail {
 // The refusal text is the access check's own: acl::not_allowed_text.
 // "Command {command} not found"
 std::string not_found_text(std::string_view command);
+
+// "invalid args for command {command}: {reason}": a body the channel cannot take.
+std::string bad_args_text(std::string_view command, std::string_view reason);
 
 // Names of the shell's own commands begin with this; every other name is the program's.
 inline constexpr std::string_view kPluginPrefix = acl::kPluginKeyPrefix;
@@ -34,8 +39,12 @@ std::optional<acl::CallOrigin> parse_call_origin(std::optional<std::string_view>
 std::optional<std::string> decode_command_path(std::string_view path);
 
 // The arguments from the request body: raw bytes for application/octet-stream, otherwise a JSON
-// object (an empty body or JSON null counts as no arguments). A body that is not JSON, or JSON
-// that is not an object, is refused with a text for the page.
+// object (an empty body or JSON null counts as no arguments). A body that is not JSON, JSON that
+// is not an object, or a body beyond the limits of call_body.h is refused with a text for the
+// page. `body` keeps kBodyPadding bytes of capacity beyond its size, and is left for the caller
+// to reuse.
+Result<Args> parse_call_args(std::string command, std::string_view content_type, base::ByteBuffer& body);
+// The same for a body in any memory (copied once, with the padding).
 Result<Args> parse_call_args(std::string command, std::string_view content_type, std::span<const std::uint8_t> body);
 
 enum class RouteKind {

@@ -33,8 +33,8 @@ constexpr std::array<std::uint8_t, 256> kDecodeTable = make_decode_table();
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> decode_chunk_base64(std::string_view data) {
-  std::vector<std::uint8_t> out(data.size() / 4 * 3 + 3);
+bool decode_chunk_base64_into(std::string_view data, base::ByteBuffer& out) {
+  out.resize(data.size() / 4 * 3 + 3);
   std::uint8_t* next = out.data();
   const auto* p = reinterpret_cast<const unsigned char*>(data.data());
   const unsigned char* const end = p + data.size();
@@ -70,11 +70,17 @@ std::optional<std::vector<std::uint8_t>> decode_chunk_base64(std::string_view da
     } else if (value == kEnd) {
       break;
     } else {
-      return std::nullopt;
+      return false;
     }
   }
   out.resize(static_cast<std::size_t>(next - out.data()));
-  return out;
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> decode_chunk_base64(std::string_view data) {
+  base::ByteBuffer decoded;
+  if (!decode_chunk_base64_into(data, decoded)) return std::nullopt;
+  return std::vector<std::uint8_t>(decoded.begin(), decoded.end());
 }
 
 }  // namespace vexlo

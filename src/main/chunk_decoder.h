@@ -6,11 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "base/byte_buffer.h"
+
 namespace vexlo {
 
 // Any thread. The lenient decoder of the page's chunks: the standard base64 alphabet; tab, line
 // feed, carriage return and space skipped anywhere; the first '=' ends the data whatever follows;
 // any other byte makes the chunk bad (none); bits short of a whole byte at the end are dropped.
 std::optional<std::vector<std::uint8_t>> decode_chunk_base64(std::string_view data);
+// The same into `out`, which is resized (its old bytes neither kept nor zeroed) and may be kept
+// for the next chunk; false for a bad chunk.
+bool decode_chunk_base64_into(std::string_view data, base::ByteBuffer& out);
 
 }  // namespace vexlo

@@ -125,9 +125,31 @@ shell::Result<std::string, UpdateError> Updater::begin(std::string_view filename
   return path;
 }
 
+namespace {
+
+// Chunks up to this size decode into one buffer kept from chunk to chunk (a download sends
+// chunks of one size, and a buffer allocated afresh for each costs its page faults every time);
+// a larger chunk's buffer goes back once it is written, as does the kept one once the download
+// is installed.
+constexpr std::size_t kKeptDecodeBuffer = std::size_t{8} << 20;
+
+base::ByteBuffer& decode_buffer() {
+  thread_local base::ByteBuffer buffer;
+  return buffer;
+}
+
+}  // namespace
+
 shell::Result<std::uint64_t, UpdateError> Updater::chunk(std::string_view data) {
-  std::optional<std::vector<std::uint8_t>> bytes = decode_chunk_base64(data);
-  if (!bytes) return UpdateError{UpdateErrorKind::BadBase64, {}};
+  base::ByteBuffer& decoded = decode_buffer();
+  struct Trim {
+    base::ByteBuffer& buffer;
+    ~Trim() {
+      if (buffer.capacity() > kKeptDecodeBuffer) buffer.release();
+    }
+  } trim{decoded};
+  if (!decode_chunk_base64_into(data, decoded)) return UpdateError{UpdateErrorKind::BadBase64, {}};
+  const base::ByteBuffer* bytes = &decoded;
 
   using Counts = std::pair<std::uint64_t, std::uint64_t>;  // written, total
   auto appended = state_.with_slot([&](std::optional<InstallerDownload>& slot) -> shell::Result<Counts, UpdateError> {
@@ -150,6 +172,7 @@ shell::Result<std::uint64_t, UpdateError> Updater::chunk(std::string_view data) 
 }
 
 shell::Result<std::string, UpdateError> Updater::install() {
+  decode_buffer().release();
   auto copied = state_.with_slot([](std::optional<InstallerDownload>& slot) { return slot; });
   if (!copied) return UpdateError{UpdateErrorKind::StatePoisoned, {}};
   if (!copied.value()) return UpdateError{UpdateErrorKind::NoDownload, {}};
@@ -204,7 +227,7 @@ void update_begin(const shell::Args& args, shell::Resolver& resolver, Updater& u
 }
 
 void update_chunk(const shell::Args& args, shell::Resolver& resolver, Updater& updater) {
-  auto data = args.required_string("data");
+  auto data = args.required_string_view("data");
   if (!data) return resolver.reject(data.error());
   auto written = updater.chunk(*data);
   if (!written) return resolver.reject(shell::Error{update_error_text(written.error())});

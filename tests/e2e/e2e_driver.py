@@ -15,6 +15,8 @@ Steps:
                                      "event@ID": {event, n, payload} with `payload` the page's
                                      JSON.stringify of what it received, n counting from 1
   post(session, ID, data)            window.postMessage(data, "*") (the desktop bridge's protocol)
+  script(session, ID, code)          runs `code` as the body of an async function of `api` (the
+                                     script API) in the page -> {"ok": True, "value": its result}
   events(session, ID)                the "event@ID" reports so far, in the order the page got them
 
 Usage:
@@ -71,6 +73,9 @@ DRIVER_PAGE = r"""<!doctype html>
           post({name: "event@" + id, event: e.event, n: received, payload: JSON.stringify(e.payload)});
         });
         result = {ok: true, value: null};
+      } else if (step.kind === "script") {
+        const AsyncFunction = Object.getPrototypeOf(async function () {}).constructor;
+        result = {ok: true, value: await new AsyncFunction("api", step.code)(api)};
       } else if (step.kind === "post") {
         window.postMessage(step.data, "*");
         result = {ok: true, value: null};
@@ -172,6 +177,9 @@ class Driver:
 
     def listen(self, session, page_id, event, timeout=30):
         return self._run(session, page_id, {"kind": "listen", "event": event}, timeout)
+
+    def script(self, session, page_id, code, timeout=30):
+        return self._run(session, page_id, {"kind": "script", "code": code}, timeout)
 
     def post(self, session, page_id, data, timeout=30):
         return self._run(session, page_id, {"kind": "post", "data": data}, timeout)

@@ -83,6 +83,14 @@ class Speech(unittest.TestCase):
         self.driver.post(s, "main", {"type": "vexlo.tts.stop"})
         self.assertEqual(self.speeches(s, 3)[2], ["-C"])
 
+    def test_a_text_cut_inside_a_character_is_still_spoken(self):
+        # The bridge cuts at 400 UTF-16 units, here between the two halves of the emoji; the
+        # half left over reaches the channel as a lone surrogate escape and reads as U+FFFD.
+        self.install_client()
+        s = self.session()
+        self.driver.post(s, "main", {"type": "vexlo.tts.speak", "text": "a" * 399 + "\U0001F600 more"})
+        self.assertEqual(self.speeches(s, 2)[1][-1], "a" * 399 + "\ufffd")
+
     def test_without_a_client_and_a_client_that_comes_later(self):
         s = self.session()
         self.assertEqual(self.call(s, "tts_available"), {"ok": True, "value": False})

@@ -92,6 +92,19 @@ TEST_P(DecoderTable, DecodesLeniently) {
   EXPECT_EQ(std::string(decoded->begin(), decoded->end()), *GetParam().bytes);
 }
 
+// The buffer kept between chunks: what an earlier, longer (or bad) chunk left in it never shows.
+TEST_P(DecoderTable, DecodesTheSameIntoABufferThatHeldAnotherChunk) {
+  for (const std::string& before : {std::string(4096, '/'), std::string("QUJD!")}) {
+    base::ByteBuffer buffer;
+    (void)vexlo::decode_chunk_base64_into(before, buffer);
+    const bool ok = vexlo::decode_chunk_base64_into(GetParam().data, buffer);
+    EXPECT_EQ(ok, GetParam().bytes.has_value());
+    if (ok) {
+      EXPECT_EQ(std::string(buffer.begin(), buffer.end()), *GetParam().bytes);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Chunks, DecoderTable,
     ::testing::Values(

@@ -240,9 +240,9 @@ TEST(Vault, LockedCollectionWhosePromptIsDismissedIsAStoreFailure) {
   const VaultSlot slot = test_slot();
   ASSERT_TRUE(vault_store(slot, shared_record_to_json(kFirst)).ok());
   GError* error = nullptr;
-  std::unique_ptr<SecretService, ObjectUnref> service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error));
+  const auto service = ObjectRef<SecretService>::adopt(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error));
   ASSERT_TRUE(service) << (error != nullptr ? error->message : "");
-  std::unique_ptr<SecretCollection, ObjectUnref> collection(
+  const auto collection = ObjectRef<SecretCollection>::adopt(
       secret_collection_for_alias_sync(service.get(), "default", SECRET_COLLECTION_NONE, nullptr, &error));
   ASSERT_TRUE(collection);
   GList objects{collection.get(), nullptr, nullptr};

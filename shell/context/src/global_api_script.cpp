@@ -37,6 +37,15 @@ constexpr std::string_view kScript = R"JS((function () {
   // An answer is JSON; a status other than 200 carries the error value, which rejects.
   function invoke(cmd, args) {
     return new P(function (resolve, reject) {
+      var url;
+      try {
+        url = 'vexlo-shell://command/' + encode(String(cmd));
+      } catch (e) {
+        // A name that is not well-formed text (a lone surrogate) cannot travel in the address;
+        // it is refused as the shell refuses a name it cannot read.
+        reject('the command request does not name a command');
+        return;
+      }
       var body;
       var type;
       try {
@@ -51,7 +60,7 @@ constexpr std::string_view kScript = R"JS((function () {
         reject(errorText(e));
         return;
       }
-      fetchFn('vexlo-shell://command/' + encode(String(cmd)), {
+      fetchFn(url, {
         method: 'POST',
         body: body,
         headers: { 'Content-Type': type },

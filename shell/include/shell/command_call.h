@@ -32,6 +32,9 @@ class Args {
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
   Result<std::string> required_string(std::string_view key) const;
+  // The same text without a copy, valid while these arguments live and are not changed: for
+  // the multi-MiB texts of an installer download.
+  Result<std::string_view> required_string_view(std::string_view key) const;
   Result<std::optional<std::string>> optional_string(std::string_view key) const;   // absent/null: none
   Result<std::optional<double>> optional_f64(std::string_view key) const;           // any JSON number
   Result<std::optional<float>> optional_f32(std::string_view key) const;            // nearest float

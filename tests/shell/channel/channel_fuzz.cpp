@@ -13,6 +13,7 @@
 
 #include "shell/command_call.h"
 #include "channel/command_route.h"
+#include "tests/shell/channel/body_reference.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
   auto args = parse_call_args(*command, content_type, bytes);
+  // The body reader reads what the JSON library reads, but for its deliberate differences.
+  if (!body.empty()) expect(channel_test::body_divergence(body).empty(), "the body reads as the JSON library reads it");
   if (!args) return 0;
 
   read_everything(*args, *command, "k");

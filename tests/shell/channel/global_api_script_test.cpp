@@ -129,12 +129,34 @@ TEST(GlobalApiScript, TheAnswerSettlesThePromise) {
   }
 }
 
-TEST(GlobalApiScript, ArgumentsThatCannotBeWrittenRejectWithoutACall) {
-  Page page;
-  page.inject();
-  page.eval("var a = {}; a.self = a; record(__VEXLO_SHELL__.core.invoke('x', a))");
-  EXPECT_EQ(page.eval("calls.length"), "0");
-  EXPECT_EQ(page.eval("typeof settled.rejected"), R"("string")");
+// Nothing is sent for a call that cannot be written down, and the promise rejects with a text,
+// never an exception object.
+TEST(GlobalApiScript, CallsThatCannotBeWrittenRejectWithATextWithoutACall) {
+  struct Case {
+    const char* name;
+    const char* call;
+    const char* rejected;  // the exact text, or nullptr for any text
+  };
+  const Case cases[] = {
+      {"cyclic_arguments",
+       "(function () { var a = {}; a.self = a; return __VEXLO_SHELL__.core.invoke('x', a); })()", nullptr},
+      {"lone_high_surrogate_name", "__VEXLO_SHELL__.core.invoke('\\uD800')", "the command request does not name a command"},
+      {"lone_low_surrogate_in_name", "__VEXLO_SHELL__.core.invoke('tts_\\uDC00speak', {})",
+       "the command request does not name a command"},
+      {"name_that_throws", "__VEXLO_SHELL__.core.invoke({toString: function () { throw new Error('no'); }})",
+       "the command request does not name a command"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page;
+    page.inject();
+    page.eval(std::string("record(") + c.call + ")");
+    EXPECT_EQ(page.eval("calls.length"), "0");
+    EXPECT_EQ(page.eval("typeof settled.rejected"), R"("string")");
+    if (c.rejected) {
+      EXPECT_EQ(page.eval("settled.rejected"), "\"" + std::string(c.rejected) + "\"");
+    }
+  }
 }
 
 TEST(GlobalApiScript, RepeatedInjectionKeepsTheFirstObject) {

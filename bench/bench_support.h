@@ -1,0 +1,89 @@
+#pragma once
+// What the benchmarks share: this process's memory figures, and a window of the real shell with a
+// bench page whose commands the access check grants to it.
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "shell/application.h"
+#include "shell/context.h"
+#include "tests/shell/window/page_script.h"
+
+namespace bench_support {
+
+// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), or -1.
+inline long status_kib(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(field);
+  while (std::getline(in, line)) {
+    if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n + 1, nullptr, 10);
+  }
+  return -1;
+}
+
+// Writing 5 to clear_refs resets VmHWM to the current resident size.
+inline void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+inline constexpr const char* kPage = "app://localhost/index.html";
+
+// The shell's context for a bench whose page (on the app scheme, in window "main") may call
+// `commands`.
+inline shell::ApplicationContext context_granting(const char* product, std::initializer_list<const char*> commands) {
+  shell::ApplicationContext context;
+  context.config.product_name = product;
+  context.global_api_scripts = {std::string(shell::global_api_script())};
+  shell::acl::ResolvedCapability capability;
+  for (const char* command : commands) {
+    shell::acl::ExecutionContext local;
+    local.windows = {shell::acl::Glob("main")};
+    local.context = shell::acl::ExecutionContext::Local{};
+    capability.allowed[command] = {local};
+  }
+  context.authority = shell::acl::Authority({}, std::move(capability));
+  return context;
+}
+
+// Window "main" with an empty bench page at kPage, once the script API is there. `prepare` runs
+// on the web view first (main thread). None, and the app asked to exit, when the window fails.
+inline std::optional<shell::Window> open_bench_page(shell::ApplicationHandle& app, const char* title,
+                                                    const std::function<void(WebKitWebView*)>& prepare = {}) {
+  using namespace std::chrono_literals;
+  shell::WindowOptions options;
+  options.label = "main";
+  options.title = title;
+  options.inner_size = {400, 300};
+  options.page = shell::ExternalPage{"about:blank"};  // the bench page comes with load_html below
+  auto window = app.create_window(options);
+  if (!window) {
+    std::fprintf(stderr, "window: %s\n", window.error().text.c_str());
+    (void)app.request_exit(1);
+    return std::nullopt;
+  }
+  const std::string html = std::string("<!doctype html><title>") + title + "</title>";
+  (void)window->with_native_view([&](WebKitWebView* view) {
+    if (prepare) prepare(view);
+    webkit_web_view_load_html(view, html.c_str(), kPage);
+  });
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    // The bench page itself, not the blank page before it (which has the script API too).
+    auto ready = shell_test::run_async(*window, std::string("return location.href === '") + kPage +
+                                                    "' && typeof __VEXLO_SHELL__ === 'object' && "
+                                                    "document.readyState === 'complete';");
+    if (ready && *ready == "true") break;
+    std::this_thread::sleep_for(50ms);
+  }
+  return std::move(window).value();
+}
+
+}  // namespace bench_support
