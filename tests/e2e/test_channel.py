@@ -15,6 +15,9 @@ from harness import Session
 
 START_TIMEOUT = 90
 MIB = 1 << 20
+# The sanitizers' allocator pads every block and keeps freed ones in quarantine, so memory
+# figures say nothing about the program there; the refusals and the answer times still hold.
+SANITIZED = os.environ.get("VEXLO_E2E_SANITIZED") == "1"
 
 # One raw call to the channel with a body built in the page, and a small call right behind it,
 # timed from when it was made until it was answered.
@@ -98,6 +101,8 @@ class ChannelBodies(unittest.TestCase):
                 self.assertLess(got["small_ms"], 1000, got)
                 # The engine itself hands the whole body over in this process, and the channel
                 # reads it once (up to the size limit); beyond that a call costs a bounded amount.
+                if SANITIZED:
+                    continue
                 above = (peak_kib - before_kib) * 1024
                 read = got["size"] if read_limit is None else read_limit
                 self.assertLess(above, got["size"] + read + 48 * MIB,
@@ -106,7 +111,8 @@ class ChannelBodies(unittest.TestCase):
         def settled():
             held = (status_kib(pid, "VmRSS") - start_kib) * 1024
             return held if held < 48 * MIB else None
-        s.wait_until(settled, 30, "the memory of the hostile calls given back")
+        if not SANITIZED:
+            s.wait_until(settled, 30, "the memory of the hostile calls given back")
 
     def test_an_installer_chunk_of_tens_of_mib_is_written(self):
         s = self.session()
