@@ -1,13 +1,15 @@
-"""End-to-end harness: the real program in a real X session, against loopback HTTPS fixtures.
+"""End-to-end harness: the real program in a real X or Wayland session, against loopback HTTPS
+fixtures.
 
 The package in parts: `paths` (folders, fixture files, the panel host), `waiting` (deadlines,
 port files, start-up lines, the process table), `fixture_server` (the HTTPS pages server),
 `x11` (window queries and window-manager requests) and `session` (the private desktop and the
 program in it). Tests import what they need from the package itself.
 
-Every Session starts its own X server (Xvfb -displayfd, so parallel tests never share a display),
-a real window manager (openbox: maximize, focus and close behave as on a desktop), a private
-D-Bus session bus, an HTTPS fixture server for the panel pages, and the CONNECT proxy of
+Every Session starts its own X server (Xvfb -displayfd, so parallel tests never share a display)
+with a real window manager (openbox: maximize, focus and close behave as on a desktop), or with
+desktop="wayland" its own weston compositor on the headless backend (tests/support/weston.sh,
+GDK_BACKEND=wayland, its socket in the session's runtime folder), a private D-Bus session bus, an HTTPS fixture server for the panel pages, and the CONNECT proxy of
 tests/fixtures/connect_proxy.py, named in https_proxy, that routes every *.test host to the
 fixture server. HOME and the XDG folders live in a temporary folder. Nothing leaves loopback.
 
@@ -19,7 +21,8 @@ Environment read by the harness (CTest sets them, see CMakeLists.txt):
 API
 ---
 Session(binary=None, *, args=(), env=None, pages_dir=None, lang="C.UTF-8", screen=(1920, 1080),
-        shared_signin=False, keyring=False, proxy_map=None, openbox_config=None, start=True)
+        shared_signin=False, keyring=False, proxy_map=None, openbox_config=None, desktop="x11",
+        start=True)
     Context manager. `env` overrides the program's environment (a value of None unsets the
     variable); `lang` is LANG (LANGUAGE, LC_ALL and LC_MESSAGES start unset). VEXLO_SHARED_SIGNIN
     is "0" unless shared_signin=True or env names it. `pages_dir` is the folder the fixture server
@@ -27,12 +30,15 @@ Session(binary=None, *, args=(), env=None, pages_dir=None, lang="C.UTF-8", scree
     Service, unlocked with the password "test") on the private bus. `proxy_map` maps host names to
     other loopback ports (another fixture, e.g. signin_server.py) instead of the pages server.
     `openbox_config` is an rc.xml for the window manager instead of its built-in defaults.
+    `desktop` is "x11" or "wayland"; under Wayland the X tools below cannot see the program's
+    windows (tests read them through the shell's own getters) and `compositor` is weston's Popen.
     With start=False the program is started later by session.start(). In a sanitizer build the
     program reads lsan.supp (system libraries' memory held until exit) unless LSAN_OPTIONS names
     suppressions of its own.
 
-  Attributes: tmp (temporary folder, also holding each helper's log), home, display (":N"),
-    env (the program's environment), desktop_env (the helpers' environment: DISPLAY, the bus...),
+  Attributes: tmp (temporary folder, also holding each helper's log), home, display (":N", or the
+    Wayland socket name), env (the program's environment), desktop_env (the helpers' environment:
+    DISPLAY or WAYLAND_DISPLAY, the bus...),
     server (FixtureServer), proxy_port, proc (subprocess.Popen of the program, or None).
 
   session.start(args=None, env=None)      start the program (once per session)

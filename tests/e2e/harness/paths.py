@@ -10,6 +10,7 @@ TLS_KEY = os.path.join(FIXTURES, "tls", "server.key")
 CONNECT_PROXY = os.path.join(FIXTURES, "connect_proxy.py")
 DEFAULT_PAGES = os.path.join(HERE, "pages")
 LSAN_SUPPRESSIONS = os.path.join(TESTS, "support", "lsan.supp")
+WESTON = os.path.join(TESTS, "support", "weston.sh")
 
 PANEL_HOST = "panel.vexlo.test"
 BUILTIN_PANEL_ADDRESS = f"https://{PANEL_HOST}/app/dravik-lab?standalone=1&sv=1.0.0.2"

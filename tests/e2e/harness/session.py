@@ -1,4 +1,5 @@
-"""One run of the program in a private desktop: X server, window manager, bus, fixtures."""
+"""One run of the program in a private desktop: X server and window manager, or a Wayland
+compositor; bus, fixtures."""
 
 import contextlib
 import os
@@ -9,7 +10,7 @@ import tempfile
 import time
 
 from .fixture_server import FixtureServer
-from .paths import CONNECT_PROXY, DEFAULT_PAGES, LSAN_SUPPRESSIONS, PANEL_HOST
+from .paths import CONNECT_PROXY, DEFAULT_PAGES, LSAN_SUPPRESSIONS, PANEL_HOST, WESTON
 from .waiting import die_with_parent, proc_table, read_line_from_fd, read_port_file, wait_until
 from .x11 import WindowQueries
 
@@ -29,7 +30,10 @@ class Session(WindowQueries):
     """One program run in a private desktop; see the package documentation."""
 
     def __init__(self, binary=None, *, args=(), env=None, pages_dir=None, lang="C.UTF-8", screen=(1920, 1080),
-                 shared_signin=False, keyring=False, proxy_map=None, openbox_config=None, start=True):
+                 shared_signin=False, keyring=False, proxy_map=None, openbox_config=None, desktop="x11",
+                 start=True):
+        if desktop not in ("x11", "wayland"):
+            raise ValueError(f"no such desktop: {desktop!r}")
         self.binary = binary or os.environ.get("VEXLO_BINARY")
         if not self.binary:
             raise RuntimeError("no program to test: set VEXLO_BINARY")
@@ -42,6 +46,8 @@ class Session(WindowQueries):
         self.keyring = keyring
         self.proxy_map = dict(proxy_map or {})
         self.openbox_config = openbox_config
+        self.desktop = desktop
+        self.compositor = None
         self.autostart = start
         self.x11_ctl = os.environ.get("VEXLO_E2E_X11_CTL")
         self.proc = None
@@ -83,7 +89,7 @@ class Session(WindowQueries):
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "XDG_STATE_HOME": os.path.join(self.home, ".local", "state"),
             "XDG_RUNTIME_DIR": runtime,
-            "GDK_BACKEND": "x11",
+            "GDK_BACKEND": self.desktop,
             "NO_AT_BRIDGE": "1",
             "GSETTINGS_BACKEND": "memory",
             "PYTHONDONTWRITEBYTECODE": "1",
@@ -92,9 +98,13 @@ class Session(WindowQueries):
         })
         self.desktop_env = base
 
-        self._start_xvfb()
-        self._start_dbus()
-        self._start_openbox()
+        if self.desktop == "wayland":
+            self._start_weston(runtime)
+            self._start_dbus()
+        else:
+            self._start_xvfb()
+            self._start_dbus()
+            self._start_openbox()
         if self.keyring:
             self._start_keyring()
         self.server = FixtureServer(self.pages_dir)
@@ -160,6 +170,23 @@ class Session(WindowQueries):
                                                            f"{w_}x{h_}x24", "-nolisten", "tcp", "-noreset"])
         self.display = f":{number}"
         self.desktop_env["DISPLAY"] = self.display
+
+    def _start_weston(self, runtime):
+        socket = "wayland-e2e"
+        w_, h_ = self.screen
+        self.compositor = self._spawn("compositor", [WESTON, self.tmp, socket, str(w_), str(h_)],
+                                      die_with_harness=True)
+        path = os.path.join(runtime, socket)
+
+        def listening():
+            if self.compositor.poll() is not None:
+                raise AssertionError(f"weston ended with status {self.compositor.returncode}")
+            # A client that connects before weston's loop runs waits in the backlog.
+            return os.path.exists(path)
+
+        wait_until(listening, 30, "the weston compositor")
+        self.display = socket
+        self.desktop_env["WAYLAND_DISPLAY"] = socket
 
     def _start_dbus(self):
         address = self._spawn_reporting("dbus", lambda fd: ["dbus-daemon", "--session", "--nofork",
