@@ -90,9 +90,18 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
   core->y = event->y;
   core->width = event->width;
   core->height = event->height;
-  if (core->window) centring_on_configure(*core, std::pair(event->width, event->height));
+  if (core->window) {
+    centring_on_configure(*core, std::pair(event->width, event->height));
+    on_window_configured(core->window, core->state_exit);
+  }
   if (moved) core->emit(WindowEventKind::Moved);
   if (resized) core->emit(WindowEventKind::Resized);
+  return FALSE;
+}
+
+gboolean on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  WindowCore* core = core_of(data);
+  if (core->window) on_window_state(core->window, core->state_exit, event->new_window_state);
   return FALSE;
 }
 
@@ -230,6 +239,7 @@ Result<Window> create_window(ApplicationCoreImpl& app, WindowOptions options) {
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), core.get());
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out), core.get());
   g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), core.get());
+  g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_state_event), core.get());
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), core.get());
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), core.get());
   app.add_window(core);
@@ -311,21 +321,23 @@ Result<void> Window::set_size(LogicalSize inner) const {
       size.height = std::max(size.height, c.min_inner->height);
     }
     const std::pair requested(detail::pixels(size.width), detail::pixels(size.height));
-    detail::note_requested_size(c, requested);
-    gtk_window_resize(c.window, requested.first, requested.second);
+    // The centring follows a requested size only where the client places its window.
+    if (detail::client_places_windows(GTK_WIDGET(c.window))) detail::note_requested_size(c, requested);
+    detail::resize_after_state_exit(c.window, c.state_exit, requested.first, requested.second);
     return {};
   });
 }
 
 Result<void> Window::unmaximize() const {
   return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
-    gtk_window_unmaximize(c.window);
+    detail::leave_maximized(c.window, c.state_exit);
     return {};
   });
 }
 
 Result<void> Window::maximize() const {
   return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
+    detail::drop_state_exit(c.state_exit);
     gtk_window_maximize(c.window);
     return {};
   });
@@ -334,9 +346,10 @@ Result<void> Window::maximize() const {
 Result<void> Window::set_fullscreen(bool on) const {
   return detail::on_window<void>(core_, [on](WindowCore& c) -> Result<void> {
     if (on) {
+      detail::drop_state_exit(c.state_exit);
       gtk_window_fullscreen(c.window);
     } else {
-      gtk_window_unfullscreen(c.window);
+      detail::leave_fullscreen(c.window, c.state_exit);
     }
     return {};
   });
@@ -344,13 +357,22 @@ Result<void> Window::set_fullscreen(bool on) const {
 
 Result<void> Window::set_decorations(bool on) const {
   return detail::on_window<void>(core_, [on](WindowCore& c) -> Result<void> {
-    gtk_window_set_decorated(c.window, on);
+    if (detail::client_places_windows(GTK_WIDGET(c.window))) {
+      gtk_window_set_decorated(c.window, on);
+      return {};
+    }
+    detail::set_decorations_keeping_inner_size(c.window, c.state_exit, on);
     return {};
   });
 }
 
 Result<void> Window::center() const {
   return detail::on_window<void>(core_, [](WindowCore& c) -> Result<void> {
+    // A Wayland compositor places every window itself and tells a client nothing of where; a
+    // guess at a position would be a promise the window cannot keep.
+    if (!detail::client_places_windows(GTK_WIDGET(c.window))) {
+      return Error{"window `" + c.label + "` cannot be centred: the compositor places it"};
+    }
     if (!detail::center_window(c)) return Error{"no monitor to centre window `" + c.label + "` on"};
     return {};
   });

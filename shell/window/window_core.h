@@ -11,6 +11,7 @@
 
 #include "window/application_core.h"
 #include "window/window_centring.h"
+#include "window/state_exit.h"
 #include "shell/window.h"
 
 namespace shell::detail {
@@ -35,6 +36,8 @@ struct WindowCore {
   std::chrono::steady_clock::time_point last_crash_reload;
   int quick_crashes = 0;
   int x = 0, y = 0, width = 0, height = 0;
+  // What waits for the compositor to confirm that a state was left (not used under X).
+  StateExit state_exit;
 
   // Any thread.
   void add_listener(std::function<void(const WindowEvent&)> fn);
