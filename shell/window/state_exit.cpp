@@ -10,9 +10,9 @@
 namespace shell::detail {
 namespace {
 
-// Long enough for GTK to redraw its title bar and shadow, short enough not to undo the user's
-// own resizing.
-constexpr int kHoldTries = 3;
+// Long enough for GTK to redraw its title bar and shadow (the shadow fades in over a few frames
+// after fullscreen or maximized), short enough not to undo the user's own resizing.
+constexpr int kHoldTries = 8;
 constexpr auto kHoldFor = std::chrono::seconds(1);
 
 const auto kSizedByCompositor =
@@ -23,26 +23,91 @@ GdkWindowState state_of(GtkWindow* window) {
   return native ? gdk_window_get_state(native) : GdkWindowState(0);
 }
 
-bool leaving(const StateExit& exit) {
-  return exit.leaving_fullscreen || exit.leaving_maximized || exit.unmaximize_after_fullscreen;
-}
-
 void hold(StateExit& exit, int width, int height) {
   exit.holding = std::pair(width, height);
   exit.hold_tries = kHoldTries;
   exit.hold_until = std::chrono::steady_clock::now() + kHoldFor;
 }
 
-void resize_and_hold(GtkWindow* window, StateExit& exit, int width, int height) {
-  gtk_window_resize(window, width, height);
-  if (!client_places_windows(GTK_WIDGET(window))) hold(exit, width, height);
+// The states to leave, in the order they are left: the end of fullscreen can bring maximized back.
+struct Leave {
+  bool StateExit::*asked;
+  bool StateExit::*leaving;
+  GdkWindowState state;
+  void (*request)(GtkWindow*);
+};
+const Leave kLeaves[] = {
+    {&StateExit::unfullscreen, &StateExit::leaving_fullscreen, GDK_WINDOW_STATE_FULLSCREEN, gtk_window_unfullscreen},
+    {&StateExit::unmaximize, &StateExit::leaving_maximized, GDK_WINDOW_STATE_MAXIMIZED, gtk_window_unmaximize},
+};
+
+// Sends what the window's drawn state allows, one state change at a time.
+void advance(GtkWindow* window, StateExit& exit) {
+  if (exit.undrawn) return;
+  const GdkWindowState state = state_of(window);
+  for (const Leave& leave : kLeaves) {
+    if (exit.*leave.leaving) {
+      if (state & leave.state) return;
+      exit.*leave.leaving = false;
+    }
+    if (exit.*leave.asked) {
+      exit.*leave.asked = false;
+      leave.request(window);
+      // Only a state the window is in is waited for: a request to leave one it is not in may go
+      // unanswered.
+      if (state & leave.state) {
+        exit.*leave.leaving = true;
+        return;
+      }
+    }
+  }
+  if (exit.size) {
+    const auto [width, height] = *exit.size;
+    exit.size.reset();
+    gtk_window_resize(window, width, height);
+    hold(exit, width, height);
+  }
 }
 
-void unmaximize_now(GtkWindow* window, StateExit& exit, GdkWindowState state) {
-  // Only a state the compositor has confirmed is waited for: a request for a state the window
-  // is not in may go unanswered.
-  if (state & GDK_WINDOW_STATE_MAXIMIZED) exit.leaving_maximized = true;
-  gtk_window_unmaximize(window);
+// After a frame GTK has laid the window out with the title bar and shadow it drew, so a size
+// asked now is counted right.
+void check_held_size(GtkWindow* window, StateExit& exit) {
+  if (!exit.holding) return;
+  if (state_exit_pending(exit) || (state_of(window) & kSizedByCompositor) || exit.hold_tries <= 0 ||
+      std::chrono::steady_clock::now() >= exit.hold_until) {
+    exit.holding.reset();
+    return;
+  }
+  // A match does not end the hold: GTK can still be on its way to the size it settles at.
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  if (std::pair(width, height) == *exit.holding) return;
+  --exit.hold_tries;
+  gtk_window_resize(window, exit.holding->first, exit.holding->second);
+}
+
+void on_after_paint(GdkFrameClock*, gpointer data) {
+  auto* exit = static_cast<StateExit*>(data);
+  if (exit->undrawn) {
+    // GDK commits what the frame drew in its own handler, which runs before this one.
+    exit->undrawn = false;
+    advance(exit->drawn_window, *exit);
+  }
+  check_held_size(exit->drawn_window, *exit);
+}
+
+// The compositor has configured the window: what follows waits until the window has drawn it.
+void configured(GtkWindow* window, StateExit& exit) {
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkFrameClock* clock = native ? gdk_window_get_frame_clock(native) : nullptr;
+  if (!clock) return;
+  if (clock != exit.frame_clock) {
+    detach_state_exit(exit);
+    exit.drawn_window = window;
+    exit.frame_clock = GDK_FRAME_CLOCK(g_object_ref(clock));
+    exit.after_paint = g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), &exit);
+  }
+  exit.undrawn = true;
 }
 
 }  // namespace
@@ -57,10 +122,12 @@ bool client_places_windows(GtkWidget* widget) {
 }
 
 void leave_fullscreen(GtkWindow* window, StateExit& exit) {
-  if (!client_places_windows(GTK_WIDGET(window)) && (state_of(window) & GDK_WINDOW_STATE_FULLSCREEN)) {
-    exit.leaving_fullscreen = true;
+  if (client_places_windows(GTK_WIDGET(window))) {
+    gtk_window_unfullscreen(window);
+    return;
   }
-  gtk_window_unfullscreen(window);
+  exit.unfullscreen = true;
+  advance(window, exit);
 }
 
 void leave_maximized(GtkWindow* window, StateExit& exit) {
@@ -68,28 +135,27 @@ void leave_maximized(GtkWindow* window, StateExit& exit) {
     gtk_window_unmaximize(window);
     return;
   }
-  if (exit.leaving_fullscreen) {
-    // Asked now, the compositor could still bring maximized back with the end of fullscreen.
-    exit.unmaximize_after_fullscreen = true;
-    return;
-  }
-  unmaximize_now(window, exit, state_of(window));
+  exit.unmaximize = true;
+  advance(window, exit);
 }
 
 void resize_after_state_exit(GtkWindow* window, StateExit& exit, int width, int height) {
-  if (leaving(exit)) {
-    exit.size = std::pair(width, height);
+  if (client_places_windows(GTK_WIDGET(window))) {
+    gtk_window_resize(window, width, height);
     return;
   }
-  exit.size.reset();
-  resize_and_hold(window, exit, width, height);
+  exit.size = std::pair(width, height);
+  advance(window, exit);
 }
 
-void drop_state_exit(StateExit& exit) { exit = StateExit{}; }
+void drop_state_exit(StateExit& exit) {
+  exit.unfullscreen = exit.unmaximize = exit.leaving_fullscreen = exit.leaving_maximized = false;
+  exit.size.reset();
+  exit.holding.reset();
+}
 
 bool state_exit_pending(const StateExit& exit) {
-  // A held size waits for nothing: it has been asked for already.
-  return leaving(exit) || exit.size;
+  return exit.unfullscreen || exit.unmaximize || exit.size || exit.leaving_fullscreen || exit.leaving_maximized;
 }
 
 void set_decorations_keeping_inner_size(GtkWindow* window, StateExit& exit, bool on) {
@@ -99,41 +165,30 @@ void set_decorations_keeping_inner_size(GtkWindow* window, StateExit& exit, bool
   // A maximized or fullscreen window keeps the compositor's size; a size still waiting for a
   // state to be left is the one to keep.
   if (state_exit_pending(exit) || (state_of(window) & kSizedByCompositor)) return;
-  // Asked now, the size would be counted with the bar and shadow GTK drew before: the
-  // configures that follow the change ask for it instead, where it is not kept.
-  if (gtk_widget_get_mapped(GTK_WIDGET(window))) hold(exit, width, height);
+  // Asked now, the size would be counted with the bar and shadow GTK drew before: the frames
+  // that follow the change ask for it instead, where it is not kept.
+  if (!gtk_widget_get_mapped(GTK_WIDGET(window))) return;
+  configured(window, exit);
+  hold(exit, width, height);
 }
 
-void on_window_state(GtkWindow* window, StateExit& exit, GdkWindowState state) {
-  if (!state_exit_pending(exit)) return;
-  if (exit.leaving_fullscreen && !(state & GDK_WINDOW_STATE_FULLSCREEN)) exit.leaving_fullscreen = false;
-  if (exit.leaving_maximized && !(state & GDK_WINDOW_STATE_MAXIMIZED)) exit.leaving_maximized = false;
-  if (exit.unmaximize_after_fullscreen && !exit.leaving_fullscreen) {
-    exit.unmaximize_after_fullscreen = false;
-    unmaximize_now(window, exit, state);
-  }
-  // The state event follows the configure that brought it, so a size set here is not overridden
-  // by the compositor's size for the state just left.
-  if (!leaving(exit) && exit.size) {
-    const auto [width, height] = *exit.size;
-    exit.size.reset();
-    resize_and_hold(window, exit, width, height);
-  }
+void on_window_state(GtkWindow* window, StateExit& exit) {
+  if (client_places_windows(GTK_WIDGET(window))) return;
+  configured(window, exit);
 }
 
 void on_window_configured(GtkWindow* window, StateExit& exit) {
-  if (!exit.holding) return;
-  if (state_exit_pending(exit) || (state_of(window) & kSizedByCompositor) || exit.hold_tries <= 0 ||
-      std::chrono::steady_clock::now() >= exit.hold_until) {
-    exit.holding.reset();
-    return;
-  }
-  // A match does not end the hold: GTK can still be on its way to the size it settles at.
-  int width = 0, height = 0;
-  gtk_window_get_size(window, &width, &height);
-  if (std::pair(width, height) == *exit.holding) return;
-  --exit.hold_tries;
-  gtk_window_resize(window, exit.holding->first, exit.holding->second);
+  if (client_places_windows(GTK_WIDGET(window))) return;
+  configured(window, exit);
+}
+
+void detach_state_exit(StateExit& exit) {
+  if (!exit.frame_clock) return;
+  g_signal_handler_disconnect(exit.frame_clock, exit.after_paint);
+  g_object_unref(exit.frame_clock);
+  exit.frame_clock = nullptr;
+  exit.after_paint = 0;
+  exit.drawn_window = nullptr;
 }
 
 }  // namespace shell::detail

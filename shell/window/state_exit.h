@@ -4,13 +4,15 @@
 //
 // Under X the window manager takes the requests in the order they were sent, so leaving a state
 // and resizing can follow each other at once. A Wayland compositor decides the size of a
-// maximized or fullscreen window itself: a size the client sets before the compositor's configure
-// that confirms the state is gone is overridden by that configure (the window keeps the size the
-// compositor remembered), and some compositors restore maximized when fullscreen is left. So on
-// such a display each step waits for the confirmation of the one before: leaving maximized waits
-// until fullscreen is gone, the size until both are. Nothing blocks: the caller's request is
-// answered at once and the steps follow the window's state events. A compositor that never
-// confirms leaves the steps waiting, which costs nothing; a new state request drops them.
+// maximized or fullscreen window itself, and it acts on what the window has drawn, not on what it
+// was told: a request to leave a state the window has not yet drawn itself in is dropped (weston
+// keeps a window maximized when the request to leave maximized comes before the window drew its
+// end of fullscreen), and a size set before the compositor's configure that confirms the state is
+// gone is overridden by that configure. So on such a display each step waits until the window
+// has drawn the state the one before it brought: leaving maximized follows the end of fullscreen,
+// the size follows both. Nothing blocks: the caller's request is answered at once and the steps
+// follow the window's own events. A compositor that never confirms leaves the steps waiting,
+// which costs nothing; a request to enter a state drops them.
 //
 // Main thread only, all of it.
 #include <gtk/gtk.h>
@@ -22,19 +24,28 @@
 namespace shell::detail {
 
 struct StateExit {
+  // Asked for, not sent yet.
+  bool unfullscreen = false;
+  bool unmaximize = false;
+  std::optional<std::pair<int, int>> size;  // inner size
+  // Sent; the compositor has not yet confirmed the state gone.
   bool leaving_fullscreen = false;
   bool leaving_maximized = false;
-  bool unmaximize_after_fullscreen = false;
-  std::optional<std::pair<int, int>> size;  // the inner size to set once no state is left to leave
+  // The compositor configured the window, and the window has not drawn that yet.
+  bool undrawn = false;
+  // The clock of the window's frames, watched for the end of each frame, and the window it draws.
+  GdkFrameClock* frame_clock = nullptr;
+  gulong after_paint = 0;
+  GtkWindow* drawn_window = nullptr;
   // A size set while the title bar or its shadow was changing comes out off by their change (GTK
-  // counts them with what it drew before); the next configures ask again, a few times at most.
+  // counts them with what it drew before); the frames that follow ask again, a few times at most.
   std::optional<std::pair<int, int>> holding;
   int hold_tries = 0;
   std::chrono::steady_clock::time_point hold_until;
 };
 
 // Whether the display lets a client place its windows and size them in any order (X11): there,
-// none of the waiting below happens.
+// the requests go out at once and nothing below waits.
 bool client_places_windows(GtkWidget* widget);
 
 void leave_fullscreen(GtkWindow* window, StateExit& exit);
@@ -49,9 +60,11 @@ bool state_exit_pending(const StateExit& exit);
 // sizes, so turning it on or off would take from or give to the page; this keeps the page's size,
 // as an X window manager's frame does.
 void set_decorations_keeping_inner_size(GtkWindow* window, StateExit& exit, bool on);
-// From the window's "window-state-event": runs the steps the new state allows.
-void on_window_state(GtkWindow* window, StateExit& exit, GdkWindowState state);
-// From the window's "configure-event": asks again for a held size the window does not show.
+// From the window's "window-state-event".
+void on_window_state(GtkWindow* window, StateExit& exit);
+// From the window's "configure-event".
 void on_window_configured(GtkWindow* window, StateExit& exit);
+// From the window's "destroy": lets go of the frame clock.
+void detach_state_exit(StateExit& exit);
 
 }  // namespace shell::detail

@@ -99,15 +99,16 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
   return FALSE;
 }
 
-gboolean on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+gboolean on_window_state_event(GtkWidget*, GdkEventWindowState*, gpointer data) {
   WindowCore* core = core_of(data);
-  if (core->window) on_window_state(core->window, core->state_exit, event->new_window_state);
+  if (core->window) on_window_state(core->window, core->state_exit);
   return FALSE;
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
   WindowCore* core = core_of(data);
   forget_centring(*core);
+  detach_state_exit(core->state_exit);
   core->window = nullptr;
   core->webview = nullptr;
   const std::size_t remaining = core->app->remove_window(core);
