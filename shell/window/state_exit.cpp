@@ -10,10 +10,11 @@
 namespace shell::detail {
 namespace {
 
-// Long enough for GTK to redraw its title bar and shadow (the shadow fades in over a few frames
-// after fullscreen or maximized), short enough not to undo the user's own resizing.
-constexpr int kHoldTries = 8;
-constexpr auto kHoldFor = std::chrono::seconds(1);
+// Long enough for GTK to finish redrawing its title bar and shadow on a busy machine; the hold
+// ends as soon as the size is right in two steady frames, so the user's own resizing is undone
+// only within that.
+constexpr int kHoldTries = 4;
+constexpr auto kHoldFor = std::chrono::seconds(3);
 
 const auto kSizedByCompositor =
     GdkWindowState(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_TILED);
@@ -23,10 +24,17 @@ GdkWindowState state_of(GtkWindow* window) {
   return native ? gdk_window_get_state(native) : GdkWindowState(0);
 }
 
+void next_frame(StateExit& exit) {
+  if (exit.frame_clock) gdk_frame_clock_request_phase(exit.frame_clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+}
+
 void hold(StateExit& exit, int width, int height) {
   exit.holding = std::pair(width, height);
+  exit.hold_margins.reset();
+  exit.hold_steady_frames = 0;
   exit.hold_tries = kHoldTries;
   exit.hold_until = std::chrono::steady_clock::now() + kHoldFor;
+  next_frame(exit);
 }
 
 // The states to leave, in the order they are left: the end of fullscreen can bring maximized back.
@@ -73,17 +81,34 @@ void advance(GtkWindow* window, StateExit& exit) {
 // asked now is counted right.
 void check_held_size(GtkWindow* window, StateExit& exit) {
   if (!exit.holding) return;
-  if (state_exit_pending(exit) || (state_of(window) & kSizedByCompositor) || exit.hold_tries <= 0 ||
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!native || state_exit_pending(exit) || (state_of(window) & kSizedByCompositor) || exit.hold_tries <= 0 ||
       std::chrono::steady_clock::now() >= exit.hold_until) {
     exit.holding.reset();
     return;
   }
-  // A match does not end the hold: GTK can still be on its way to the size it settles at.
   int width = 0, height = 0;
   gtk_window_get_size(window, &width, &height);
-  if (std::pair(width, height) == *exit.holding) return;
-  --exit.hold_tries;
-  gtk_window_resize(window, exit.holding->first, exit.holding->second);
+  const std::pair margins(gdk_window_get_width(native) - width, gdk_window_get_height(native) - height);
+  if (margins == exit.hold_margins) {
+    ++exit.hold_steady_frames;
+  } else {
+    exit.hold_margins = margins;
+    exit.hold_steady_frames = 0;
+  }
+  // While the margins still change, a size asked would be counted with margins about to change.
+  if (exit.hold_steady_frames >= 1) {
+    if (std::pair(width, height) != *exit.holding) {
+      --exit.hold_tries;
+      exit.hold_steady_frames = 0;
+      gtk_window_resize(window, exit.holding->first, exit.holding->second);
+    } else if (exit.hold_steady_frames >= 2) {
+      exit.holding.reset();
+      return;
+    }
+  }
+  // The frames are asked for, as nothing else may draw while the window waits.
+  next_frame(exit);
 }
 
 void on_after_paint(GdkFrameClock*, gpointer data) {

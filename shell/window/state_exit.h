@@ -38,8 +38,12 @@ struct StateExit {
   gulong after_paint = 0;
   GtkWindow* drawn_window = nullptr;
   // A size set while the title bar or its shadow was changing comes out off by their change (GTK
-  // counts them with what it drew before); the frames that follow ask again, a few times at most.
+  // counts them with what it drew before, and the shadow fades in over several frames after
+  // fullscreen or maximized): the frames that follow ask again once the margins GTK draws around
+  // the page have stopped changing, a few times at most and for a few seconds at most.
   std::optional<std::pair<int, int>> holding;
+  std::optional<std::pair<int, int>> hold_margins;  // as the last frame drew them
+  int hold_steady_frames = 0;
   int hold_tries = 0;
   std::chrono::steady_clock::time_point hold_until;
 };

@@ -9,6 +9,7 @@ from window_cases import WindowCases
 
 class WaylandSession(WindowCases, unittest.TestCase):
     DESKTOP = "wayland"
+    MANAGER = "compositor"
     HAS_KEYBOARD = False
     PLACES_ITSELF = False
 

@@ -4,6 +4,7 @@ WindowCases runs in one program per class on the desktop its subclass names (DES
 harness.Session): test_window_x11.py under Xvfb and openbox, test_window_wayland.py under weston's
 headless backend. The window is read only through the shell's own getters, which work where no X
 tool can look at a window. What a desktop cannot do is its subclass's switch:
+  MANAGER       the session's child process that manages the windows (see Session.child_pid)
   HAS_KEYBOARD  a seat with a keyboard, so that a window can hold the focus (weston's headless
                 backend has no input devices)
   PLACES_ITSELF the client places its windows (X): "size" ends centred; under Wayland the
@@ -28,6 +29,7 @@ SETTLE = 15
 
 class WindowCases:
     DESKTOP = None
+    MANAGER = "openbox"
     HAS_KEYBOARD = True
     PLACES_ITSELF = True
 
@@ -109,13 +111,6 @@ class WindowCases:
         args.setdefault("url", Driver.url(page_id))
         self.page_of[args["label"]] = page_id
         self.assert_ok(self.call("vexlo_open_window", args, timeout=args.pop("timeout", 30)))
-
-    def compositor(self):
-        """The process that manages the windows: weston, or openbox under X."""
-        s = self.session
-        if s.compositor is not None:
-            return s.compositor
-        return next(child for name, child in s._children if name == "openbox")
 
     # -- cases -----------------------------------------------------------------------------------
 
@@ -201,8 +196,8 @@ class WindowCases:
     def test_a_stalled_compositor_delays_the_window_but_no_answer(self):
         self.assert_ok(self.ctl({"op": "fullscreen"}))
         self.settle(lambda: self.get("is_fullscreen"), "fullscreen")
-        compositor = self.compositor()
-        os.kill(compositor.pid, signal.SIGSTOP)
+        manager = self.session.child_pid(self.MANAGER)
+        os.kill(manager, signal.SIGSTOP)
         try:
             # Each answer comes while the compositor answers nothing.
             self.assert_ok(self.ctl({"op": "size", "width": 800, "height": 600}, timeout=10))
@@ -210,7 +205,7 @@ class WindowCases:
             self.open_window("late", label="private-late", title="late", width=700, height=500, timeout=10)
             self.assertTrue(self.get("is_fullscreen"), "the compositor decides when fullscreen ends")
         finally:
-            os.kill(compositor.pid, signal.SIGCONT)
+            os.kill(manager, signal.SIGCONT)
         # Once it answers again, the steps follow in its order.
         self.assert_plain()
         self.assert_inner((800, 600))

@@ -9,7 +9,8 @@ program in it). Tests import what they need from the package itself.
 Every Session starts its own X server (Xvfb -displayfd, so parallel tests never share a display)
 with a real window manager (openbox: maximize, focus and close behave as on a desktop), or with
 desktop="wayland" its own weston compositor on the headless backend (tests/support/weston.sh,
-GDK_BACKEND=wayland, its socket in the session's runtime folder), a private D-Bus session bus, an HTTPS fixture server for the panel pages, and the CONNECT proxy of
+GDK_BACKEND=wayland, its socket in the session's runtime folder), a private D-Bus session bus,
+an HTTPS fixture server for the panel pages, and the CONNECT proxy of
 tests/fixtures/connect_proxy.py, named in https_proxy, that routes every *.test host to the
 fixture server. HOME and the XDG folders live in a temporary folder. Nothing leaves loopback.
 
@@ -31,7 +32,7 @@ Session(binary=None, *, args=(), env=None, pages_dir=None, lang="C.UTF-8", scree
     other loopback ports (another fixture, e.g. signin_server.py) instead of the pages server.
     `openbox_config` is an rc.xml for the window manager instead of its built-in defaults.
     `desktop` is "x11" or "wayland"; under Wayland the X tools below cannot see the program's
-    windows (tests read them through the shell's own getters) and `compositor` is weston's Popen.
+    windows (tests read them through the shell's own getters).
     With start=False the program is started later by session.start(). In a sanitizer build the
     program reads lsan.supp (system libraries' memory held until exit) unless LSAN_OPTIONS names
     suppressions of its own.
@@ -66,7 +67,8 @@ Session(binary=None, *, args=(), env=None, pages_dir=None, lang="C.UTF-8", scree
       environment a process started with: what the program later sets with setenv() shows in
       the processes it starts, see descendants()
   session.descendants() -> list of (pid, name)   processes started by the program (web processes...)
-  session.child_pid(name) -> int          pid of a desktop process the session started ("openbox"...)
+  session.child_pid(name) -> int          pid of a desktop process the session started ("openbox",
+      "compositor" for weston...)
   session.wait_report(name, timeout=30) -> dict   first JSON report the pages POSTed with that name
   session.reports(name=None) -> list      every report so far (of that name)
 

@@ -47,7 +47,6 @@ class Session(WindowQueries):
         self.proxy_map = dict(proxy_map or {})
         self.openbox_config = openbox_config
         self.desktop = desktop
-        self.compositor = None
         self.autostart = start
         self.x11_ctl = os.environ.get("VEXLO_E2E_X11_CTL")
         self.proc = None
@@ -174,13 +173,12 @@ class Session(WindowQueries):
     def _start_weston(self, runtime):
         socket = "wayland-e2e"
         w_, h_ = self.screen
-        self.compositor = self._spawn("compositor", [WESTON, self.tmp, socket, str(w_), str(h_)],
-                                      die_with_harness=True)
+        weston = self._spawn("compositor", [WESTON, self.tmp, socket, str(w_), str(h_)], die_with_harness=True)
         path = os.path.join(runtime, socket)
 
         def listening():
-            if self.compositor.poll() is not None:
-                raise AssertionError(f"weston ended with status {self.compositor.returncode}")
+            if weston.poll() is not None:
+                raise AssertionError(f"weston ended with status {weston.returncode}")
             # A client that connects before weston's loop runs waits in the backlog.
             return os.path.exists(path)
 
@@ -328,7 +326,7 @@ class Session(WindowQueries):
         return found
 
     def child_pid(self, name):
-        """The pid of a desktop process the session started ("openbox"...)."""
+        """The pid of a desktop process the session started ("openbox", "compositor" for weston...)."""
         return next(child.pid for child_name, child in self._children if child_name == name)
 
     def process_environ(self, pid=None):
