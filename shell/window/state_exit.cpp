@@ -48,6 +48,8 @@ const Leave kLeaves[] = {
     {&StateExit::unfullscreen, &StateExit::leaving_fullscreen, GDK_WINDOW_STATE_FULLSCREEN, gtk_window_unfullscreen},
     {&StateExit::unmaximize, &StateExit::leaving_maximized, GDK_WINDOW_STATE_MAXIMIZED, gtk_window_unmaximize},
 };
+const Leave& kFullscreen = kLeaves[0];
+const Leave& kMaximized = kLeaves[1];
 
 // Sends what the window's drawn state allows, one state change at a time.
 void advance(GtkWindow* window, StateExit& exit) {
@@ -146,23 +148,22 @@ bool client_places_windows(GtkWidget* widget) {
 #endif
 }
 
-void leave_fullscreen(GtkWindow* window, StateExit& exit) {
+namespace {
+
+void ask_to_leave(GtkWindow* window, StateExit& exit, const Leave& leave) {
   if (client_places_windows(GTK_WIDGET(window))) {
-    gtk_window_unfullscreen(window);
+    leave.request(window);
     return;
   }
-  exit.unfullscreen = true;
+  exit.*leave.asked = true;
   advance(window, exit);
 }
 
-void leave_maximized(GtkWindow* window, StateExit& exit) {
-  if (client_places_windows(GTK_WIDGET(window))) {
-    gtk_window_unmaximize(window);
-    return;
-  }
-  exit.unmaximize = true;
-  advance(window, exit);
-}
+}  // namespace
+
+void leave_fullscreen(GtkWindow* window, StateExit& exit) { ask_to_leave(window, exit, kFullscreen); }
+
+void leave_maximized(GtkWindow* window, StateExit& exit) { ask_to_leave(window, exit, kMaximized); }
 
 void resize_after_state_exit(GtkWindow* window, StateExit& exit, int width, int height) {
   if (client_places_windows(GTK_WIDGET(window))) {

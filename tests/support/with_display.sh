@@ -57,7 +57,7 @@ run_program() {
 
 if [ "$desktop" = "wayland" ]; then
   export GDK_BACKEND=wayland WAYLAND_DISPLAY=wayland-test
-  "$(dirname "$0")/weston.sh" "$tmp" "$WAYLAND_DISPLAY" 1920 1080 4>&- 5>&- &
+  "$(dirname "$0")/weston.sh" "$tmp" "$WAYLAND_DISPLAY" 1920 1080 &
   compositor_pid=$!
   # The socket exists once weston listens; a client that connects before its loop runs waits in
   # the backlog, so the socket is all there is to wait for.
