@@ -210,6 +210,14 @@ class Session(WindowQueries):
         keyring.stdin.close()
 
         def default_collection():
+            # Only once this daemon owns the name: a call to the name before that would make the
+            # bus start a second daemon of its own, one without the password and the login
+            # collection, and every later call would reach that one.
+            owner = self.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                              "string:org.freedesktop.secrets"], check=False)
+            if "boolean true" not in owner:
+                return False
             # Until the unlocked login collection exists, a client that stores a secret would be
             # asked (by a prompt nobody answers) to create one.
             out = self.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.secrets",

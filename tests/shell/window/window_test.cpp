@@ -351,7 +351,8 @@ TEST(ShellWindow, InitScriptsRunInTheTopFrameOnlyAndTheGlobalApiInEveryFrame) {
       return !webkit_web_view_is_loading(view);
     }));
     const bool frame_ready = [&] {
-      for (int i = 0; i < 200; ++i) {
+      // Up to 30 s: on a loaded machine the frame's own load can take several seconds.
+      for (int i = 0; i < 1200; ++i) {
         // Not just any complete document: the frame's initial about:blank is complete at once.
         auto state = evaluate(*window, "(() => { const f = document.querySelector('iframe'); const d = f && f.contentDocument;"
                                        " return d && d.URL === 'app://localhost/frame.html' ? d.readyState : null; })()");
