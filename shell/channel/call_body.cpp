@@ -15,6 +15,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/ascii.h"
+
 namespace shell::detail {
 namespace {
 
@@ -43,19 +45,12 @@ std::string_view trim_end(std::string_view s) {
   return s;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The code unit of "XXXX" at `s[at]`, or -1.
 long hex4(std::string_view s, std::size_t at) {
   if (at + 4 > s.size()) return -1;
   long v = 0;
   for (std::size_t k = 0; k < 4; ++k) {
-    const int d = hex_digit(s[at + k]);
+    const int d = base::hex_value(s[at + k]);
     if (d < 0) return -1;
     v = v * 16 + d;
   }

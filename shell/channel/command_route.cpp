@@ -3,6 +3,7 @@
 
 #include <glib.h>
 
+#include "base/ascii.h"
 #include "window/channel_host.h"
 #include "channel/call_body.h"
 
@@ -46,13 +47,6 @@ bool valid_port(std::string_view p) {
   if (p.empty() || p.size() > 5) return false;
   if (!std::all_of(p.begin(), p.end(), is_digit)) return false;
   return std::stoul(std::string(p)) <= 65535;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 std::string_view trim(std::string_view s) {
@@ -116,8 +110,8 @@ std::optional<std::string> decode_command_path(std::string_view path) {
       continue;
     }
     if (i + 2 >= path.size()) return std::nullopt;
-    const int hi = hex_value(path[i + 1]);
-    const int lo = hex_value(path[i + 2]);
+    const int hi = base::hex_value(path[i + 1]);
+    const int lo = base::hex_value(path[i + 2]);
     if (hi < 0 || lo < 0) return std::nullopt;
     const char decoded = static_cast<char>(hi * 16 + lo);
     if (decoded == '\0') return std::nullopt;

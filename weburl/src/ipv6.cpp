@@ -2,15 +2,10 @@
 
 #include <utility>
 
+#include "base/ascii.h"
+
 namespace weburl {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -42,8 +37,8 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
     }
     unsigned value = 0;
     std::size_t length = 0;
-    while (length < 4 && !eof() && hex_value(input[p]) >= 0) {
-      value = value * 16 + static_cast<unsigned>(hex_value(input[p]));
+    while (length < 4 && !eof() && base::hex_value(input[p]) >= 0) {
+      value = value * 16 + static_cast<unsigned>(base::hex_value(input[p]));
       ++p;
       ++length;
     }
