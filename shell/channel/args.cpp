@@ -127,20 +127,28 @@ Args::Args(std::string command, Json object) : command_(std::move(command)), jso
 Args::Args(std::string command, std::vector<std::uint8_t> bytes)
     : command_(std::move(command)), bytes_(std::move(bytes)), is_bytes_(true) {}
 
-namespace {
+Args::Args(std::string command, Json object, std::shared_ptr<const void> body, std::vector<TextInBody> texts)
+    : command_(std::move(command)), json_(std::move(object)), body_(std::move(body)), texts_in_body_(std::move(texts)) {}
 
-// The value under `key`, or null when the key is absent (also for arguments that are no object).
-const Json* find_key(const Json& json, std::string_view key) {
-  if (!json.is_object()) return nullptr;
-  auto it = json.find(key);
-  return it == json.end() ? nullptr : &*it;
+void Args::copy_texts_into_object() const {
+  for (const TextInBody& t : texts_in_body_) json_[t.key] = std::string(t.text);
+  texts_in_body_.clear();
 }
 
-}  // namespace
+// The value under `key`, or null when the key is absent (also for arguments that are no object).
+const Json* Args::find(std::string_view key) const {
+  const Json& object = json();
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
 
 Result<std::string_view> Args::required_string_view(std::string_view key) const {
   if (is_bytes_) return Error{detail::bytes_payload_text(command_, key)};
-  const Json* v = find_key(json_, key);
+  for (const TextInBody& t : texts_in_body_) {
+    if (t.key == key) return t.text;
+  }
+  const Json* v = find(key);
   if (!v) return Error{detail::missing_key_text(command_, key)};
   if (!v->is_string())
     return Error{detail::invalid_args_text(command_, key, detail::invalid_type_reason(*v, "a string"))};
@@ -155,7 +163,7 @@ Result<std::string> Args::required_string(std::string_view key) const {
 
 Result<std::optional<std::string>> Args::optional_string(std::string_view key) const {
   if (is_bytes_) return Error{detail::bytes_payload_text(command_, key)};
-  const Json* v = find_key(json_, key);
+  const Json* v = find(key);
   if (!v || v->is_null()) return std::optional<std::string>{};
   if (!v->is_string())
     return Error{detail::invalid_args_text(command_, key, detail::invalid_type_reason(*v, "a string"))};
@@ -164,7 +172,7 @@ Result<std::optional<std::string>> Args::optional_string(std::string_view key) c
 
 Result<std::optional<double>> Args::optional_f64(std::string_view key) const {
   if (is_bytes_) return Error{detail::bytes_payload_text(command_, key)};
-  const Json* v = find_key(json_, key);
+  const Json* v = find(key);
   if (!v || v->is_null()) return std::optional<double>{};
   if (v->is_number_unsigned()) return std::optional<double>(static_cast<double>(v->get<std::uint64_t>()));
   if (v->is_number_integer()) return std::optional<double>(static_cast<double>(v->get<std::int64_t>()));
@@ -174,7 +182,7 @@ Result<std::optional<double>> Args::optional_f64(std::string_view key) const {
 
 Result<std::optional<float>> Args::optional_f32(std::string_view key) const {
   if (is_bytes_) return Error{detail::bytes_payload_text(command_, key)};
-  const Json* v = find_key(json_, key);
+  const Json* v = find(key);
   if (!v || v->is_null()) return std::optional<float>{};
   if (v->is_number_unsigned()) return std::optional<float>(static_cast<float>(v->get<std::uint64_t>()));
   if (v->is_number_integer()) return std::optional<float>(static_cast<float>(v->get<std::int64_t>()));
@@ -184,7 +192,7 @@ Result<std::optional<float>> Args::optional_f32(std::string_view key) const {
 
 Result<std::optional<std::uint64_t>> Args::optional_u64(std::string_view key) const {
   if (is_bytes_) return Error{detail::bytes_payload_text(command_, key)};
-  const Json* v = find_key(json_, key);
+  const Json* v = find(key);
   if (!v || v->is_null()) return std::optional<std::uint64_t>{};
   if (v->is_number_unsigned()) return std::optional<std::uint64_t>(v->get<std::uint64_t>());
   if (v->is_number_integer()) {

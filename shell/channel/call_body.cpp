@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "base/ascii.h"
 
@@ -264,6 +265,8 @@ bool consume(od::value& v, char first) {
 
 class Walk {
  public:
+  explicit Walk(std::vector<Args::TextInBody>* texts_in_body) : texts_in_body_(texts_in_body) {}
+
   Fail fail = Fail::None;
 
   bool value(od::value v, int depth, Json& out) {
@@ -286,11 +289,39 @@ class Walk {
     return false;
   }
 
+  enum class InBody { No, Taken, Failed };
+
+  // A long text without escapes is left where it stands; `text` is set when it is taken.
+  InBody text_in_body(od::value& v, std::string_view& text) {
+    od::json_type type{};
+    if (v.type().get(type) != simdjson::SUCCESS || type != od::json_type::string) return InBody::No;
+    // Past the value limit the usual walk gives the usual answer.
+    if (values_ + 1 > kMaxCallValues) return InBody::No;
+    const std::string_view token = trim_end(v.raw_json_token());
+    if (token.size() < kTextInBodyMin + 2 || token.back() != '"') return InBody::No;
+    const std::string_view inner = token.substr(1, token.size() - 2);
+    if (plain_run(inner, 0) != inner.size()) return InBody::No;
+    if (!consume(v, '"')) {
+      stop(Fail::NotJson);
+      return InBody::Failed;
+    }
+    ++values_;
+    text = inner;
+    return InBody::Taken;
+  }
+
+  // A repeated key keeps its last value, wherever either stands.
+  void forget_text_in_body(const std::string& key) {
+    std::erase_if(*texts_in_body_, [&key](const Args::TextInBody& t) { return t.key == key; });
+  }
+
   bool object(od::value v, int depth, Json& out) {
     if (depth > kMaxCallDepth) return stop(Fail::TooDeep);
     od::object object;
     if (v.get_object().get(object) != simdjson::SUCCESS) return stop(Fail::NotJson);
     out = Json::object();
+    // Only the call's own object: its values are the arguments the readers hand out.
+    const bool top = texts_in_body_ != nullptr && depth == 1;
     std::string key;
     for (auto member : object) {
       od::field field;
@@ -298,6 +329,22 @@ class Walk {
       const char* text = field.key().raw();
       if (!unescape(std::string_view(text, static_cast<std::size_t>(string_end(text) - text)), key))
         return stop(Fail::NotJson);
+      if (top) {
+        forget_text_in_body(key);
+        od::value item = field.value();
+        std::string_view in_body;
+        const InBody taken = text_in_body(item, in_body);
+        if (taken == InBody::Failed) return false;
+        if (taken == InBody::Taken) {
+          out.erase(key);
+          texts_in_body_->push_back({key, in_body});
+          continue;
+        }
+        Json& slot = out[key];
+        slot = Json();
+        if (!value(item, depth, slot)) return false;
+        continue;
+      }
       // A repeated key keeps its last value.
       Json& slot = out[key];
       slot = Json();
@@ -321,6 +368,7 @@ class Walk {
   }
 
   std::size_t values_ = 0;
+  std::vector<Args::TextInBody>* texts_in_body_;
 };
 
 // An upper bound of the values a body holds: every value but the first follows an opening
@@ -387,7 +435,7 @@ std::unique_ptr<od::parser>& thread_parser() {
   return parser;
 }
 
-Fail parse_into(std::string_view text, std::size_t capacity, Json& out) {
+Fail parse_into(std::string_view text, std::size_t capacity, Json& out, std::vector<Args::TextInBody>* texts_in_body) {
   // Each empty container overcounts the bound by one, so a bound beyond twice the limit means
   // more values than the limit for sure. Checked before the parser sizes its index to the body.
   // A body nested too deeply has always been refused as that, whatever else it holds.
@@ -409,7 +457,7 @@ Fail parse_into(std::string_view text, std::size_t capacity, Json& out) {
   }
   od::value root;
   if (doc.get_value().get(root) != simdjson::SUCCESS) return Fail::NotJson;
-  Walk walk;
+  Walk walk(texts_in_body);
   if (!walk.value(root, 0, out)) return walk.fail;
   // Anything after the root value.
   if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) return Fail::NotJson;
@@ -418,7 +466,8 @@ Fail parse_into(std::string_view text, std::size_t capacity, Json& out) {
 
 }  // namespace
 
-Result<Json> parse_json_body(const base::ByteBuffer& padded) {
+Result<Json> parse_json_body(const base::ByteBuffer& padded, std::vector<Args::TextInBody>* texts_in_body) {
+  if (texts_in_body != nullptr) texts_in_body->clear();
   if (padded.size() > kMaxCallBody) return Error{std::string(kBodyTooLarge)};
   std::string_view text(reinterpret_cast<const char*>(padded.data()), padded.size());
   std::size_t capacity = padded.capacity();
@@ -427,19 +476,24 @@ Result<Json> parse_json_body(const base::ByteBuffer& padded) {
     text.remove_prefix(3);
     capacity -= 3;
   }
+  // Texts in a copy made here would not outlive it.
   if (capacity < text.size() + kBodyPadding) return parse_json_body(padded_body({padded.data(), padded.size()}));
   // The text ends at a NUL byte, as the JSON library has always read it (inside a string the
   // NUL would be refused, and so is the string cut there).
   if (const void* nul = std::memchr(text.data(), 0, text.size()))
     text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
   Json out;
-  Fail fail = parse_into(text, capacity, out);
+  Fail fail = parse_into(text, capacity, out, texts_in_body);
   if (fail == Fail::Unsure) {
+    if (texts_in_body != nullptr) texts_in_body->clear();
     out = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     fail = out.is_discarded() ? Fail::NotJson : nests_too_deeply(text) ? Fail::TooDeep : Fail::None;
   }
   if (fail == Fail::NotJson && nests_too_deeply(text)) fail = Fail::TooDeep;
-  if (fail != Fail::None) return Error{std::string(reason(fail))};
+  if (fail != Fail::None) {
+    if (texts_in_body != nullptr) texts_in_body->clear();
+    return Error{std::string(reason(fail))};
+  }
   return out;
 }
 

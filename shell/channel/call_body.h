@@ -8,7 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "base/byte_buffer.h"
+#include "shell/command_call.h"
 #include "shell/json.h"
 #include "shell/result.h"
 
@@ -36,7 +39,14 @@ inline constexpr std::string_view kNotJson = "the body is not valid JSON";
 // beyond its size. Objects keep the last of repeated keys; a number is an unsigned or signed
 // 64-bit integer when it is whole and fits, else a double; a lone UTF-16 surrogate escape reads
 // as U+FFFD, as web platforms convert it. The error is one of the reasons above.
-Result<Json> parse_json_body(const base::ByteBuffer& padded);
+//
+// With `texts_in_body`, the object's own texts of at least kTextInBodyMin bytes that hold no
+// escape are not copied into the result: they are listed there, as views into `padded`, and
+// their keys are left out of the object.
+Result<Json> parse_json_body(const base::ByteBuffer& padded, std::vector<Args::TextInBody>* texts_in_body = nullptr);
+
+// Below this a text is cheaper to copy than to keep apart.
+inline constexpr std::size_t kTextInBodyMin = 16 * 1024;
 
 // A copy of `body` with the padding the parser needs.
 base::ByteBuffer padded_body(std::span<const std::uint8_t> body);

@@ -143,9 +143,12 @@ Resolver::Deliver deliver_to(std::shared_ptr<PendingCall> call) {
 
 // The body of a JSON call is read into this buffer, kept from call to call: an installer
 // download sends one multi-MiB chunk after another, and a buffer freed and allocated again for
-// each would cost its page faults every time. Main thread only.
-base::ByteBuffer& json_body_buffer() {
-  static base::ByteBuffer buffer;
+// each would cost its page faults every time. Arguments whose long texts stand in it share it;
+// while a command (an asynchronous one) still holds it, the next call reads into a new one.
+// Main thread only.
+std::shared_ptr<base::ByteBuffer>& json_body_buffer() {
+  static std::shared_ptr<base::ByteBuffer> buffer;
+  if (!buffer || buffer.use_count() > 1) buffer = std::make_shared<base::ByteBuffer>();
   return buffer;
 }
 
@@ -162,7 +165,7 @@ void release_after_quiet() {
   if (g_release_source != 0) g_source_remove(g_release_source);
   g_release_source = g_timeout_add(kQuietMs, [](gpointer) -> gboolean {
     g_release_source = 0;
-    json_body_buffer().release();
+    json_body_buffer()->release();
     release_parser_memory();
     malloc_trim(0);
     return G_SOURCE_REMOVE;
@@ -302,14 +305,14 @@ void handle_request(WebKitURISchemeRequest* request, ApplicationCore& core) {
 
     // Only a granted call gets its body read and parsed.
     auto content_type = header(headers, "Content-Type");
-    base::ByteBuffer& body = json_body_buffer();
-    if (read_body(request, body) == BodyRead::TooLarge) {
-      body.clear();
+    const std::shared_ptr<base::ByteBuffer>& body = json_body_buffer();
+    if (read_body(request, *body) == BodyRead::TooLarge) {
+      body->clear();
       release_after_quiet();
       answer_error(*call, 400, bad_args_text(*command, kBodyTooLarge));
       return;
     }
-    if (body.size() > kKeptBuffer) release_after_quiet();
+    if (body->size() > kKeptBuffer) release_after_quiet();
     Result<Args> args = parse_call_args(*command, content_type.value_or(""), body);
     if (!args) {
       answer_error(*call, 400, args.error().text);

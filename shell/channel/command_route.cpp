@@ -124,23 +124,25 @@ std::optional<std::string> decode_command_path(std::string_view path) {
   return out;
 }
 
-Result<Args> parse_call_args(std::string command, std::string_view content_type, base::ByteBuffer& body) {
-  if (body.size() > kMaxCallBody) return Error{bad_args_text(command, kBodyTooLarge)};
+Result<Args> parse_call_args(std::string command, std::string_view content_type,
+                             const std::shared_ptr<base::ByteBuffer>& body) {
+  if (body->size() > kMaxCallBody) return Error{bad_args_text(command, kBodyTooLarge)};
   const std::string_view media = trim(content_type.substr(0, content_type.find(';')));
   if (iequals(media, "application/octet-stream"))
-    return Args(std::move(command), std::vector<std::uint8_t>(body.begin(), body.end()));
+    return Args(std::move(command), std::vector<std::uint8_t>(body->begin(), body->end()));
 
-  if (body.empty()) return Args(std::move(command), Json::object());
-  Result<Json> parsed = parse_json_body(body);
+  if (body->empty()) return Args(std::move(command), Json::object());
+  std::vector<Args::TextInBody> texts;
+  Result<Json> parsed = parse_json_body(*body, &texts);
   if (!parsed) return Error{bad_args_text(command, parsed.error().text)};
   if (parsed->is_null()) return Args(std::move(command), Json::object());
   if (!parsed->is_object()) return Error{bad_args_text(command, "expected a JSON object")};
-  return Args(std::move(command), std::move(parsed).value());
+  if (texts.empty()) return Args(std::move(command), std::move(parsed).value());
+  return Args(std::move(command), std::move(parsed).value(), body, std::move(texts));
 }
 
 Result<Args> parse_call_args(std::string command, std::string_view content_type, std::span<const std::uint8_t> body) {
-  base::ByteBuffer copy = padded_body(body);
-  return parse_call_args(std::move(command), content_type, copy);
+  return parse_call_args(std::move(command), content_type, std::make_shared<base::ByteBuffer>(padded_body(body)));
 }
 
 Route route_call(std::string_view command, std::optional<std::string_view> window_label,

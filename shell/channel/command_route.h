@@ -41,9 +41,10 @@ std::optional<std::string> decode_command_path(std::string_view path);
 // The arguments from the request body: raw bytes for application/octet-stream, otherwise a JSON
 // object (an empty body or JSON null counts as no arguments). A body that is not JSON, JSON that
 // is not an object, or a body beyond the limits of call_body.h is refused with a text for the
-// page. `body` keeps kBodyPadding bytes of capacity beyond its size, and is left for the caller
-// to reuse.
-Result<Args> parse_call_args(std::string command, std::string_view content_type, base::ByteBuffer& body);
+// page. `body` keeps kBodyPadding bytes of capacity beyond its size; the arguments keep it while
+// long texts of theirs stand in it (the caller may reuse it once it holds the only reference).
+Result<Args> parse_call_args(std::string command, std::string_view content_type,
+                             const std::shared_ptr<base::ByteBuffer>& body);
 // The same for a body in any memory (copied once, with the padding).
 Result<Args> parse_call_args(std::string command, std::string_view content_type, std::span<const std::uint8_t> body);
 

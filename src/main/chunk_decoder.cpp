@@ -3,6 +3,10 @@
 #include <array>
 #include <cstddef>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace vexlo {
 
 namespace {
@@ -31,16 +35,77 @@ constexpr std::array<std::uint8_t, 256> make_decode_table() {
 }
 constexpr std::array<std::uint8_t, 256> kDecodeTable = make_decode_table();
 
+#if defined(__x86_64__)
+
+// 32 symbols to 24 bytes at a time with AVX2, the classic nibble-table method: two table lookups
+// classify every byte, a third maps each symbol to its value, two multiply-adds pack the bits.
+// Decodes whole blocks from `*p` while every byte of a block is a symbol, and stops before the
+// first block that holds anything else (left to the byte-wise loop). Writes 32 bytes per block
+// of which 24 are kept, so the output needs 8 bytes of room beyond the decoded size.
+__attribute__((target("avx2"))) void decode_blocks_avx2(const unsigned char*& p, const unsigned char* end,
+                                                         std::uint8_t*& next) {
+  const __m256i lut_lo = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                                          0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                          0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+  const __m256i lut_hi = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                                          0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                                          0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+  const __m256i lut_roll = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4,
+                                            -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i mask_2f = _mm256_set1_epi8(0x2F);
+  const __m256i pair_weights = _mm256_set1_epi32(0x01400140);
+  const __m256i quad_weights = _mm256_set1_epi32(0x00011000);
+  const __m256i gather = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4,
+                                          10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+  while (end - p >= 32) {
+    __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi_nibbles = _mm256_and_si256(_mm256_srli_epi32(text, 4), mask_2f);
+    const __m256i lo_nibbles = _mm256_and_si256(text, mask_2f);
+    const __m256i hi = _mm256_shuffle_epi8(lut_hi, hi_nibbles);
+    const __m256i lo = _mm256_shuffle_epi8(lut_lo, lo_nibbles);
+    if (!_mm256_testz_si256(lo, hi)) return;
+    const __m256i is_slash = _mm256_cmpeq_epi8(text, mask_2f);
+    const __m256i roll = _mm256_shuffle_epi8(lut_roll, _mm256_add_epi8(is_slash, hi_nibbles));
+    text = _mm256_add_epi8(text, roll);
+    const __m256i pairs = _mm256_maddubs_epi16(text, pair_weights);
+    __m256i bytes = _mm256_madd_epi16(pairs, quad_weights);
+    bytes = _mm256_shuffle_epi8(bytes, gather);
+    bytes = _mm256_permutevar8x32_epi32(bytes, lanes);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(next), bytes);
+    p += 32;
+    next += 24;
+  }
+}
+
+bool has_avx2() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+
+#endif
+
 }  // namespace
 
 bool decode_chunk_base64_into(std::string_view data, base::ByteBuffer& out) {
-  out.resize(data.size() / 4 * 3 + 3);
+  // Room for the widest store of the block decoder past the last whole group.
+  out.resize(data.size() / 4 * 3 + 8);
   std::uint8_t* next = out.data();
   const auto* p = reinterpret_cast<const unsigned char*>(data.data());
   const unsigned char* const end = p + data.size();
   std::uint32_t accumulator = 0;
   unsigned bits = 0;
+#if defined(__x86_64__)
+  const bool blocks = has_avx2();
+#endif
   while (p < end) {
+#if defined(__x86_64__)
+    if (blocks && bits == 0 && end - p >= 32) {
+      const unsigned char* const from = p;
+      decode_blocks_avx2(p, end, next);
+      if (p != from) continue;
+    }
+#endif
     // Fast path: four symbols on a byte boundary make three bytes. The special values all have
     // bit 6 set, so one test tells whether all four are symbols.
     if (bits == 0 && end - p >= 4) {

@@ -131,6 +131,54 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeRow{"non_ascii_byte", "\xC3\xA9QUJD", std::nullopt}),
     row_name<DecodeRow>);
 
+// The rules byte by byte, as plainly as they read: what the decoder must agree with whatever
+// shortcuts it takes over long runs of symbols.
+std::optional<std::string> decode_by_the_rules(std::string_view data) {
+  std::string out;
+  std::uint32_t accumulator = 0;
+  int bits = 0;
+  for (const char c : data) {
+    int value = -1;
+    if (c >= 'A' && c <= 'Z') value = c - 'A';
+    else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') value = c - '0' + 52;
+    else if (c == '+') value = 62;
+    else if (c == '/') value = 63;
+    else if (c == '\t' || c == '\n' || c == '\r' || c == ' ') continue;
+    else if (c == '=') break;
+    else return std::nullopt;
+    accumulator = (accumulator << 6) | static_cast<std::uint32_t>(value);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>(accumulator >> bits);
+      accumulator &= (1u << bits) - 1;
+    }
+  }
+  return out;
+}
+
+// Long texts are decoded many symbols at a time: one byte of any value at any place in them
+// (a skipped one, the end, a bad one, or just another symbol) must still count as the rules say.
+TEST(DecoderLongText, AnyByteAnywhereCountsAsTheRulesSay) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t i = 0; i < 100; ++i) text += kAlphabet[(i * 37 + 11) % 64];
+  base::ByteBuffer buffer;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string data = text;
+      data[at] = static_cast<char>(byte);
+      const std::optional<std::string> expected = decode_by_the_rules(data);
+      const bool ok = vexlo::decode_chunk_base64_into(data, buffer);
+      ASSERT_EQ(ok, expected.has_value()) << "byte " << byte << " at " << at;
+      if (ok) {
+        ASSERT_EQ(std::string(buffer.begin(), buffer.end()), *expected) << "byte " << byte << " at " << at;
+      }
+    }
+  }
+}
+
 struct PercentRow {
   const char* name;
   std::uint64_t written;

@@ -23,12 +23,26 @@ namespace shell {
 //   "command {} expected a value for key {} but the IPC call used a bytes payload"
 class Args {
  public:
+  // A text argument still standing in the request body it came in, unescaped as it is: a
+  // multi-MiB text (an installer chunk) is handed to its command without being copied.
+  struct TextInBody {
+    std::string key;
+    std::string_view text;
+  };
+
   Args() = default;
   Args(std::string command, Json object);
   Args(std::string command, std::vector<std::uint8_t> bytes);
+  // `object` without the keys of `texts`, whose texts stand in `body`; kept alive with these
+  // arguments.
+  Args(std::string command, Json object, std::shared_ptr<const void> body, std::vector<TextInBody> texts);
 
   bool is_bytes() const { return is_bytes_; }
-  const Json& json() const { return json_; }
+  // The whole object, texts left in the body included (they are copied into it on first use).
+  const Json& json() const {
+    if (!texts_in_body_.empty()) copy_texts_into_object();
+    return json_;
+  }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
   Result<std::string> required_string(std::string_view key) const;
@@ -41,10 +55,18 @@ class Args {
   Result<std::optional<std::uint64_t>> optional_u64(std::string_view key) const;    // whole, 0..2^64-1
 
  private:
+  void copy_texts_into_object() const;
+  // The value under `key` once every text is in the object; null when absent.
+  const Json* find(std::string_view key) const;
+
   std::string command_;
-  Json json_ = Json::object();
+  // Filled in by the const readers, so one set of arguments is read by one thread at a time (as
+  // a command reads its own).
+  mutable Json json_ = Json::object();
   std::vector<std::uint8_t> bytes_;
   bool is_bytes_ = false;
+  std::shared_ptr<const void> body_;
+  mutable std::vector<TextInBody> texts_in_body_;
 };
 
 // Answers one call exactly once, from any thread; the answer is handed to the main thread. A

@@ -172,9 +172,9 @@ TEST(CallBody, AgreesWithTheJsonLibrary) {
 
 // A body beyond the size limit is refused before anything reads it; the text names the limit.
 TEST(CallBody, ABodyBeyondTheSizeLimitIsRefused) {
-  base::ByteBuffer body;
-  body.reserve(kMaxCallBody + 1 + kBodyPadding);
-  body.resize(kMaxCallBody + 1);
+  auto body = std::make_shared<base::ByteBuffer>();
+  body->reserve(kMaxCallBody + 1 + kBodyPadding);
+  body->resize(kMaxCallBody + 1);
   for (const char* type : {"application/json", "application/octet-stream"}) {
     auto args = parse_call_args("cmd", type, body);
     ASSERT_FALSE(args);

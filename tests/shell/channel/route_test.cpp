@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "channel/call_body.h"
 #include "channel/command_route.h"
 
 namespace {
@@ -142,6 +143,58 @@ TEST_P(CallBodies, BecomeArguments) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CallBodies, ::testing::ValuesIn(kBodies),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Long texts of the call's object are handed out from the body itself; what every reader and
+// the whole object show must not tell them apart from texts copied out of it.
+struct LongTextRow {
+  const char* name;
+  std::string body;
+  std::string data;  // what the reader of "data" gives, or "error:<text>"
+};
+
+const std::string kLong(kTextInBodyMin + 5, 'Q');
+
+const LongTextRow kLongTexts[] = {
+    {"plain", "{\"data\":\"" + kLong + "\"}", kLong},
+    {"with_other_keys", "{\"a\":1,\"data\":\"" + kLong + "\",\"z\":[\"" + kLong + "\"]}", kLong},
+    {"escaped_is_copied", "{\"data\":\"\\u0041" + kLong + "\"}", "A" + kLong},
+    {"later_number_wins", "{\"data\":\"" + kLong + "\",\"data\":5}",
+     "error:invalid args `data` for command `cmd`: invalid type: integer `5`, expected a string"},
+    {"later_long_text_wins", "{\"data\":5,\"data\":\"" + kLong + "\"}", kLong},
+    {"later_short_text_wins", "{\"data\":\"" + kLong + "\",\"data\":\"x\"}", "x"},
+    {"nested_stays_nested", "{\"o\":{\"data\":\"" + kLong + "\"}}", "error:command cmd missing required key data"},
+    {"cut_at_a_nul", "{\"data\":\"" + kLong + std::string(1, '\0') + "\"}",
+     "error:invalid args for command cmd: the body is not valid JSON"},
+};
+
+class LongTexts : public ::testing::TestWithParam<LongTextRow> {};
+
+TEST_P(LongTexts, ReadAsTextsCopiedOutOfTheBody) {
+  const LongTextRow& row = GetParam();
+  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(row.body.data()), row.body.size());
+  auto args = parse_call_args("cmd", "application/json", bytes);
+  auto copied = shell::Json::parse(row.body, nullptr, false);
+  if (row.data.rfind("error:invalid args for", 0) == 0) {
+    ASSERT_FALSE(args);
+    EXPECT_EQ("error:" + args.error().text, row.data);
+    return;
+  }
+  ASSERT_TRUE(args) << args.error().text;
+  // A copy of the arguments reads the same, also once the original is gone.
+  std::optional<shell::Args> original(*args);
+  const shell::Args copy = *original;
+  original.reset();
+  auto view = copy.required_string_view("data");
+  EXPECT_EQ(view ? std::string(*view) : "error:" + view.error().text, row.data);
+  auto text = copy.required_string("data");
+  EXPECT_EQ(text ? *text : "error:" + text.error().text, row.data);
+  EXPECT_EQ(copy.json(), copied);
+  auto after = copy.required_string_view("data");
+  EXPECT_EQ(after ? std::string(*after) : "error:" + after.error().text, row.data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LongTexts, ::testing::ValuesIn(kLongTexts),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A stand-in for the access tables: a grant list of (command, label, origin) triples.
