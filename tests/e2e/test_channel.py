@@ -16,8 +16,10 @@ from harness import Session
 START_TIMEOUT = 90
 MIB = 1 << 20
 # The sanitizers' allocator pads every block and keeps freed ones in quarantine, so memory
-# figures say nothing about the program there; the refusals and the answer times still hold.
+# figures say nothing about the program there, and every byte read costs several times as much;
+# the refusals still hold and a small call is still answered.
 SANITIZED = os.environ.get("VEXLO_E2E_SANITIZED") == "1"
+SMALL_CALL_MS = 5000 if SANITIZED else 1000
 
 # One raw call to the channel with a body built in the page, and a small call right behind it,
 # timed from when it was made until it was answered.
@@ -98,7 +100,7 @@ class ChannelBodies(unittest.TestCase):
                 got = self.script(s, HOSTILE_CALL % body)
                 peak_kib = status_kib(pid, "VmHWM")
                 self.assertEqual((got["status"], got["answer"]), (400, prefix + refusal))
-                self.assertLess(got["small_ms"], 1000, got)
+                self.assertLess(got["small_ms"], SMALL_CALL_MS, got)
                 # The engine itself hands the whole body over in this process, and the channel
                 # reads it once (up to the size limit); beyond that a call costs a bounded amount.
                 if SANITIZED:
