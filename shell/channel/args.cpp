@@ -127,7 +127,7 @@ Args::Args(std::string command, Json object) : command_(std::move(command)), jso
 Args::Args(std::string command, std::vector<std::uint8_t> bytes)
     : command_(std::move(command)), bytes_(std::move(bytes)), is_bytes_(true) {}
 
-Args::Args(std::string command, Json object, std::shared_ptr<const void> body, std::vector<TextInBody> texts)
+Args::Args(std::string command, Json object, std::shared_ptr<void> body, std::vector<TextInBody> texts)
     : command_(std::move(command)), json_(std::move(object)), body_(std::move(body)), texts_in_body_(std::move(texts)) {}
 
 void Args::copy_texts_into_object() const {
@@ -153,6 +153,32 @@ Result<std::string_view> Args::required_string_view(std::string_view key) const 
   if (!v->is_string())
     return Error{detail::invalid_args_text(command_, key, detail::invalid_type_reason(*v, "a string"))};
   return std::string_view(v->get_ref<const std::string&>());
+}
+
+Result<std::span<char>> Args::take_string_in_place(std::string_view key) {
+  if (is_bytes_) return Error{detail::bytes_payload_text(command_, key)};
+  for (auto t = texts_in_body_.begin(); t != texts_in_body_.end(); ++t) {
+    if (t->key != key) continue;
+    if (copied_.shared) {
+      taken_.emplace_back(t->text);
+      texts_in_body_.erase(t);
+      return std::span<char>(taken_.back().data(), taken_.back().size());
+    }
+    // The body belongs to these arguments alone, and no other text stands in this one's bytes,
+    // so writing them harms no other reader.
+    const std::span<char> text(const_cast<char*>(t->text.data()), t->text.size());
+    texts_in_body_.erase(t);
+    return text;
+  }
+  const Json* v = find(key);
+  if (!v) return Error{detail::missing_key_text(command_, key)};
+  if (!v->is_string())
+    return Error{detail::invalid_args_text(command_, key, detail::invalid_type_reason(*v, "a string"))};
+  // Moved out of the object, so the key is gone here too and the text lives on in these arguments.
+  const auto it = json_.find(key);
+  taken_.push_back(std::move(it->get_ref<std::string&>()));
+  json_.erase(it);
+  return std::span<char>(taken_.back().data(), taken_.back().size());
 }
 
 Result<std::string> Args::required_string(std::string_view key) const {

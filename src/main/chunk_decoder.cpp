@@ -85,14 +85,11 @@ bool has_avx2() {
 
 #endif
 
-}  // namespace
-
-bool decode_chunk_base64_into(std::string_view data, base::ByteBuffer& out) {
-  // Room for the widest store of the block decoder past the last whole group.
-  out.resize(data.size() / 4 * 3 + 8);
-  std::uint8_t* next = out.data();
-  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
-  const unsigned char* const end = p + data.size();
+// Decodes [p, end) to `next` onwards; the end of the output, or null for a bad chunk. The output
+// may start where the text does: every store lands on bytes already read (a block's 32-byte
+// store at or before the 32 bytes it was decoded from, a group's 3 bytes before its 4 symbols).
+// A separate output needs 8 bytes of room beyond the decoded size for the block store.
+std::uint8_t* decode_to(const unsigned char* p, const unsigned char* const end, std::uint8_t* next) {
   std::uint32_t accumulator = 0;
   unsigned bits = 0;
 #if defined(__x86_64__)
@@ -135,11 +132,29 @@ bool decode_chunk_base64_into(std::string_view data, base::ByteBuffer& out) {
     } else if (value == kEnd) {
       break;
     } else {
-      return false;
+      return nullptr;
     }
   }
+  return next;
+}
+
+}  // namespace
+
+bool decode_chunk_base64_into(std::string_view data, base::ByteBuffer& out) {
+  // Room for the widest store of the block decoder past the last whole group.
+  out.resize(data.size() / 4 * 3 + 8);
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+  std::uint8_t* const next = decode_to(p, p + data.size(), out.data());
+  if (next == nullptr) return false;
   out.resize(static_cast<std::size_t>(next - out.data()));
   return true;
+}
+
+std::optional<std::size_t> decode_chunk_base64_in_place(std::span<char> text) {
+  auto* const start = reinterpret_cast<unsigned char*>(text.data());
+  std::uint8_t* const next = decode_to(start, start + text.size(), start);
+  if (next == nullptr) return std::nullopt;
+  return static_cast<std::size_t>(next - start);
 }
 
 std::optional<std::vector<std::uint8_t>> decode_chunk_base64(std::string_view data) {

@@ -3,6 +3,7 @@
 // target can compile it alone.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -17,5 +18,8 @@ std::optional<std::vector<std::uint8_t>> decode_chunk_base64(std::string_view da
 // The same into `out`, which is resized (its old bytes neither kept nor zeroed) and may be kept
 // for the next chunk; false for a bad chunk.
 bool decode_chunk_base64_into(std::string_view data, base::ByteBuffer& out);
+// The same where the text stands: its first bytes become the decoded ones (never more than the
+// text), their count answered; none for a bad chunk, which leaves the text overwritten in part.
+std::optional<std::size_t> decode_chunk_base64_in_place(std::span<char> text);
 
 }  // namespace vexlo

@@ -149,8 +149,16 @@ shell::Result<std::uint64_t, UpdateError> Updater::chunk(std::string_view data) 
     }
   } trim{decoded};
   if (!decode_chunk_base64_into(data, decoded)) return UpdateError{UpdateErrorKind::BadBase64, {}};
-  const base::ByteBuffer* bytes = &decoded;
+  return append(decoded.data(), decoded.size());
+}
 
+shell::Result<std::uint64_t, UpdateError> Updater::chunk_in_place(std::span<char> data) {
+  const std::optional<std::size_t> decoded = decode_chunk_base64_in_place(data);
+  if (!decoded) return UpdateError{UpdateErrorKind::BadBase64, {}};
+  return append(reinterpret_cast<const std::uint8_t*>(data.data()), *decoded);
+}
+
+shell::Result<std::uint64_t, UpdateError> Updater::append(const std::uint8_t* bytes, std::size_t size) {
   using Counts = std::pair<std::uint64_t, std::uint64_t>;  // written, total
   auto appended = state_.with_slot([&](std::optional<InstallerDownload>& slot) -> shell::Result<Counts, UpdateError> {
     if (!slot) return UpdateError{UpdateErrorKind::NoDownload, {}};
@@ -159,8 +167,8 @@ shell::Result<std::uint64_t, UpdateError> Updater::chunk(std::string_view data) 
     if (!folder) return folder.error();
     auto file = open_in_folder(folder->get(), *slot, O_WRONLY | O_APPEND);
     if (!file) return file.error();
-    if (auto written = write_all(file->get(), bytes->data(), bytes->size()); !written) return written.error();
-    slot->written += bytes->size();
+    if (auto written = write_all(file->get(), bytes, size); !written) return written.error();
+    slot->written += size;
     return Counts{slot->written, slot->total};
   });
   if (!appended) return UpdateError{UpdateErrorKind::StatePoisoned, {}};
@@ -226,10 +234,10 @@ void update_begin(const shell::Args& args, shell::Resolver& resolver, Updater& u
   resolver.resolve(shell::Json(*path));
 }
 
-void update_chunk(const shell::Args& args, shell::Resolver& resolver, Updater& updater) {
-  auto data = args.required_string_view("data");
+void update_chunk(shell::Args& args, shell::Resolver& resolver, Updater& updater) {
+  auto data = args.take_string_in_place("data");
   if (!data) return resolver.reject(data.error());
-  auto written = updater.chunk(*data);
+  auto written = updater.chunk_in_place(*data);
   if (!written) return resolver.reject(shell::Error{update_error_text(written.error())});
   resolver.resolve(shell::Json(*written));
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,9 @@ class Updater {
   shell::Result<std::string, UpdateError> begin(std::string_view filename, std::optional<std::uint64_t> total);
   // The bytes written so far.
   shell::Result<std::uint64_t, UpdateError> chunk(std::string_view data);
+  // The same, decoding `data` where it stands (it is not read again), so that a chunk's bytes
+  // take no memory beside its text.
+  shell::Result<std::uint64_t, UpdateError> chunk_in_place(std::span<char> data);
   // The installer file's path as text.
   shell::Result<std::string, UpdateError> install();
 
@@ -66,11 +70,14 @@ class Updater {
   std::filesystem::path folder_;
   EmitProgress emit_;
   AfterStart after_start_;
+
+  // Appends decoded bytes to the download and emits the progress.
+  shell::Result<std::uint64_t, UpdateError> append(const std::uint8_t* bytes, std::size_t size);
 };
 
 // The commands over their arguments and resolver (event-loop thread).
 void update_begin(const shell::Args& args, shell::Resolver& resolver, Updater& updater);
-void update_chunk(const shell::Args& args, shell::Resolver& resolver, Updater& updater);
+void update_chunk(shell::Args& args, shell::Resolver& resolver, Updater& updater);
 void update_install(shell::Resolver& resolver, Updater& updater);
 
 // The dispatcher's entry points: the download state and the application come from the calling

@@ -3,6 +3,7 @@
 // its seed corpus: for any bytes x, the standard padded base64 of x decodes to x, and so does
 // that text with the four skipped characters sprinkled anywhere, without its padding, or with
 // anything at all after an "=".
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,7 +48,10 @@ inline std::string check_decoder_properties(const std::uint8_t* data, std::size_
 
   const auto decodes_to_x = [&](const std::string& text) {
     const auto decoded = vexlo::decode_chunk_base64(text);
-    return decoded.has_value() && *decoded == x;
+    std::string in_place = text;
+    const auto decoded_size = vexlo::decode_chunk_base64_in_place(in_place);
+    return decoded.has_value() && *decoded == x && decoded_size == x.size() &&
+           std::equal(x.begin(), x.end(), reinterpret_cast<const std::uint8_t*>(in_place.data()));
   };
   const std::string encoded = base64_encode(data, size);
   if (!decodes_to_x(encoded)) return "padded base64 does not round-trip: " + encoded;

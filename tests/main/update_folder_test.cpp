@@ -361,7 +361,7 @@ class UpdateArguments : public UpdateFolder {
   Answer call(const char* command, shell::Json args) {
     Answer answer;
     shell::Resolver resolver = commands_test::recording_resolver(command, answer);
-    const shell::Args parsed(command, std::move(args));
+    shell::Args parsed(command, std::move(args));
     if (std::string_view(command) == "vexlo_update_begin") vexlo::update_begin(parsed, resolver, updater_);
     if (std::string_view(command) == "vexlo_update_chunk") vexlo::update_chunk(parsed, resolver, updater_);
     if (std::string_view(command) == "vexlo_update_install") vexlo::update_install(resolver, updater_);

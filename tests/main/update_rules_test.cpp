@@ -105,6 +105,15 @@ TEST_P(DecoderTable, DecodesTheSameIntoABufferThatHeldAnotherChunk) {
   }
 }
 
+TEST_P(DecoderTable, DecodesTheSameWhereTheTextStands) {
+  std::string text = GetParam().data;
+  const std::optional<std::size_t> size = vexlo::decode_chunk_base64_in_place(text);
+  EXPECT_EQ(size.has_value(), GetParam().bytes.has_value());
+  if (size) {
+    EXPECT_EQ(text.substr(0, *size), *GetParam().bytes);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Chunks, DecoderTable,
     ::testing::Values(
@@ -174,6 +183,12 @@ TEST(DecoderLongText, AnyByteAnywhereCountsAsTheRulesSay) {
       ASSERT_EQ(ok, expected.has_value()) << "byte " << byte << " at " << at;
       if (ok) {
         ASSERT_EQ(std::string(buffer.begin(), buffer.end()), *expected) << "byte " << byte << " at " << at;
+      }
+      // Where the text stands, each store lands on bytes the decoder has read already.
+      const std::optional<std::size_t> in_place = vexlo::decode_chunk_base64_in_place(data);
+      ASSERT_EQ(in_place.has_value(), expected.has_value()) << "byte " << byte << " at " << at;
+      if (in_place) {
+        ASSERT_EQ(data.substr(0, *in_place), *expected) << "byte " << byte << " at " << at;
       }
     }
   }

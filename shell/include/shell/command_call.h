@@ -3,8 +3,10 @@
 // a one-shot resolver. The shell has already checked it against the access-control tables.
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +36,8 @@ class Args {
   Args(std::string command, Json object);
   Args(std::string command, std::vector<std::uint8_t> bytes);
   // `object` without the keys of `texts`, whose texts stand in `body`; kept alive with these
-  // arguments.
-  Args(std::string command, Json object, std::shared_ptr<const void> body, std::vector<TextInBody> texts);
+  // arguments, and theirs alone (take_string_in_place writes into it).
+  Args(std::string command, Json object, std::shared_ptr<void> body, std::vector<TextInBody> texts);
 
   bool is_bytes() const { return is_bytes_; }
   // The whole object, texts left in the body included (they are copied into it on first use).
@@ -49,6 +51,10 @@ class Args {
   // The same text without a copy, valid while these arguments live and are not changed: for
   // the multi-MiB texts of an installer download.
   Result<std::string_view> required_string_view(std::string_view key) const;
+  // The same text for the caller to overwrite where it stands (an installer chunk decoded in
+  // place, so that its bytes need no buffer of their own), valid while these arguments live. The
+  // key leaves these arguments: a later reader finds it missing.
+  Result<std::span<char>> take_string_in_place(std::string_view key);
   Result<std::optional<std::string>> optional_string(std::string_view key) const;   // absent/null: none
   Result<std::optional<double>> optional_f64(std::string_view key) const;           // any JSON number
   Result<std::optional<float>> optional_f32(std::string_view key) const;            // nearest float
@@ -65,8 +71,27 @@ class Args {
   mutable Json json_ = Json::object();
   std::vector<std::uint8_t> bytes_;
   bool is_bytes_ = false;
-  std::shared_ptr<const void> body_;
+  std::shared_ptr<void> body_;
   mutable std::vector<TextInBody> texts_in_body_;
+  // Texts taken out of the object by take_string_in_place; a list, so that none moves.
+  std::list<std::string> taken_;
+  // Set in both arguments when one is copied from the other: they share the body then, and a
+  // text taken in place is copied out of it first.
+  struct CopyMark {
+    mutable bool shared = false;
+    CopyMark() = default;
+    CopyMark(const CopyMark& other) : shared(true) { other.shared = true; }
+    CopyMark(CopyMark&& other) noexcept : shared(other.shared) {}
+    CopyMark& operator=(const CopyMark& other) {
+      shared = true;
+      other.shared = true;
+      return *this;
+    }
+    CopyMark& operator=(CopyMark&& other) noexcept {
+      shared = other.shared;
+      return *this;
+    }
+  } copied_;
 };
 
 // Answers one call exactly once, from any thread; the answer is handed to the main thread. A

@@ -194,6 +194,29 @@ TEST_P(LongTexts, ReadAsTextsCopiedOutOfTheBody) {
   EXPECT_EQ(after ? std::string(*after) : "error:" + after.error().text, row.data);
 }
 
+// A text taken to be overwritten where it stands reads the same, then is gone from its
+// arguments; a copy of them made before still reads it as it came.
+TEST_P(LongTexts, TakenInPlaceOnceAndNeverUnderACopy) {
+  const LongTextRow& row = GetParam();
+  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(row.body.data()), row.body.size());
+  for (const bool copy_first : {false, true}) {
+    auto args = parse_call_args("cmd", "application/json", bytes);
+    if (!args) return;  // the body itself is refused: see above
+    std::optional<shell::Args> copy;
+    if (copy_first) copy.emplace(*args);
+    auto taken = args->take_string_in_place("data");
+    EXPECT_EQ(taken ? std::string(taken->begin(), taken->end()) : "error:" + taken.error().text, row.data);
+    if (!taken) continue;
+    std::fill(taken->begin(), taken->end(), '!');
+    auto after = args->required_string_view("data");
+    EXPECT_EQ(after ? std::string(*after) : after.error().text, "command cmd missing required key data");
+    if (copy) {
+      auto kept = copy->required_string_view("data");
+      EXPECT_EQ(kept ? std::string(*kept) : "error:" + kept.error().text, row.data);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, LongTexts, ::testing::ValuesIn(kLongTexts),
                          [](const auto& row) { return std::string(row.param.name); });
 
