@@ -174,27 +174,17 @@ void release_after_quiet() {
 
 enum class BodyRead { Ok, TooLarge };
 
-// Reads the whole body into `body`, sized once when the stream can tell its length, with the
-// padding the parser reads past the end. Never more than kMaxCallBody bytes.
+// Reads the whole body into `body`, with the padding the parser reads past the end. Never more
+// than kMaxCallBody bytes.
 BodyRead read_body(WebKitURISchemeRequest* request, base::ByteBuffer& body) {
   body.clear();
   auto stream = base::ObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
   if (!stream) return BodyRead::Ok;
-  // The engine hands the body of a fetch over in memory, so these reads do not block, and the
-  // stream is seekable: its end tells the size.
-  std::size_t expected = 0;
-  if (G_IS_SEEKABLE(stream.get()) && g_seekable_can_seek(G_SEEKABLE(stream.get()))) {
-    GSeekable* seekable = G_SEEKABLE(stream.get());
-    const goffset start = g_seekable_tell(seekable);
-    if (g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) {
-      const goffset end = g_seekable_tell(seekable);
-      if (!g_seekable_seek(seekable, start, G_SEEK_SET, nullptr, nullptr)) return BodyRead::Ok;
-      if (end > start) expected = static_cast<std::size_t>(end - start);
-    }
-  }
-  if (expected > kMaxCallBody) return BodyRead::TooLarge;
+  // The engine hands the body of a fetch over in memory, so these reads do not block; its stream
+  // cannot tell the size up front, so the buffer grows as it fills. The buffer is kept from call
+  // to call, so only the first body of a new size pays for the growth.
   std::size_t size = 0;
-  body.reserve(std::max(expected, std::size_t{64 * 1024}) + kBodyPadding);
+  body.reserve(std::size_t{64 * 1024} + kBodyPadding);
   for (;;) {
     if (size > kMaxCallBody) return BodyRead::TooLarge;
     if (body.capacity() - size < kBodyPadding + 1) body.reserve(body.capacity() * 2);
