@@ -132,8 +132,6 @@ def log(text):
     print(f"[{time.strftime('%H:%M:%S')}] {text}", file=sys.stderr, flush=True)
 
 
-# -- processes -------------------------------------------------------------------------------
-
 def process_tree(leader):
     """The leader, its descendants, and every process of its session (a helper that double-forks
     away from its parent stays in the session the candidate was started in)."""
@@ -245,8 +243,6 @@ def stop_tree(proc, timeout=10.0):
         proc.wait(5)
 
 
-# -- statistics ------------------------------------------------------------------------------
-
 def summary(values):
     values = sorted(values)
     if not values:
@@ -267,8 +263,6 @@ def slope_per_minute(samples):
     den = sum((x - mx) ** 2 for x in xs)
     return sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / den if den else 0.0
 
-
-# -- the machine -----------------------------------------------------------------------------
 
 def memory_in_use():
     """The fraction of the machine's memory in use (1 - MemAvailable/MemTotal). WebKit and Chromium
@@ -335,8 +329,6 @@ def machine():
         "chromium": version(["chromium", "--version"]),
     }
 
-
-# -- the fixtures ----------------------------------------------------------------------------
 
 class Beacons:
     """Arrival times of the page's beacons, by run token."""
@@ -411,8 +403,6 @@ def make_epiphany_profile(root, url):
                 f"StartupWMClass={EPIPHANY_APP_ID}\n")
     return profile
 
-
-# -- candidates ------------------------------------------------------------------------------
 
 class Candidate:
     def __init__(self, name, argv_for, env, logs):
@@ -535,8 +525,6 @@ class Bench:
             subprocess.run(self.wrapper + ["true"], env=env, check=True, capture_output=True)
             times.append((time.monotonic() - t) * 1000.0)
         return statistics.median(times)
-
-    # -- phases --------------------------------------------------------------------------------
 
     def startup_phase(self, session, beacons, cands):
         dbus_pid = dict(session._children).get("dbus").pid if dict(session._children).get("dbus") else None
@@ -734,8 +722,6 @@ class Bench:
                 server.kill()
                 server.wait(5)
 
-
-# -- report ----------------------------------------------------------------------------------
 
 def fmt_ms(s):
     return f"{s['median']:.0f}" if s else "–"

@@ -23,6 +23,7 @@ Usage:
   driver = Driver(pages_dir)         writes the page into pages_dir (give it to Session)
   with Session(args=[driver.url("main")], pages_dir=pages_dir) as s:
       driver.install(s)
+  session = driver.start_session(timeout, **session_args)   the same, up to the page's first report
 """
 
 import json
@@ -30,6 +31,8 @@ import os
 import threading
 import time
 import urllib.parse
+
+from harness import Session
 
 PANEL_HOST = "panel.vexlo.test"
 
@@ -130,6 +133,19 @@ class Driver:
     @staticmethod
     def url(page_id, host=PANEL_HOST):
         return f"https://{host}/driver.html?" + urllib.parse.urlencode({"id": page_id})
+
+    def start_session(self, timeout, **session_args):
+        """A program started at this driver's page "main", the driver installed and the page's
+        first report in. The caller ends the session; a start that fails ends it here."""
+        session = Session(args=[Driver.url("main")], pages_dir=self.pages_dir, **session_args)
+        session.__enter__()
+        try:
+            self.install(session)
+            session.wait_report("hello@main", timeout)
+        except BaseException:
+            session.__exit__(None, None, None)
+            raise
+        return session
 
     def install(self, session):
         session.server.add_handler("GET", "/step", self._next_step)

@@ -96,8 +96,6 @@ class SigninBackend:
         self._log.close()
         return False
 
-    # -- scripting and records --------------------------------------------------------------
-
     def set_routes(self, routes):
         """Replaces the scripted replies (see signin_server.py); written whole, then renamed over."""
         tmp = self._routes_path + ".tmp"
@@ -121,8 +119,6 @@ class SigninBackend:
     def _event(self, name):
         with self._lock:
             return self._gates.setdefault(name, threading.Event())
-
-    # -- handlers on the harness's fixture server ------------------------------------------
 
     def _forward(self, handler):
         length = int(handler.headers.get("Content-Length") or 0)
@@ -156,8 +152,6 @@ class SigninBackend:
             return 200, {"Content-Type": "text/plain"}, b"go"
         return 204, {}, b""
 
-
-# -- the credential store, the sign-in directory and the log --------------------------------
 
 def record_json(user_id, refresh_token, updated_at=1):
     return json.dumps({"v": 1, "user_id": user_id, "refresh_token": refresh_token, "updated_at": updated_at},

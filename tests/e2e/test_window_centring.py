@@ -13,7 +13,6 @@ import time
 import unittest
 
 from e2e_driver import Driver
-from harness import Session
 
 START_TIMEOUT = 90
 SCREEN = (1920, 1080)
@@ -33,10 +32,7 @@ class SlowWindowManager(unittest.TestCase):
     def setUpClass(cls):
         cls._pages = tempfile.TemporaryDirectory(prefix="vexlo-centring-pages-")
         cls.driver = Driver(cls._pages.name)
-        cls.session = Session(args=[Driver.url("main")], pages_dir=cls._pages.name, screen=SCREEN)
-        cls.session.__enter__()
-        cls.driver.install(cls.session)
-        cls.session.wait_report("hello@main", START_TIMEOUT)
+        cls.session = cls.driver.start_session(START_TIMEOUT, screen=SCREEN)
         answer = cls.driver.call(cls.session, "main", "vexlo_open_window",
                                  {"url": Driver.url("sizer"), "label": "private-sizer", "title": "sizer"})
         assert answer == {"ok": True, "value": None}, answer

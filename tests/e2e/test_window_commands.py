@@ -8,7 +8,7 @@ import unittest
 
 
 from e2e_driver import Driver
-from harness import BUILTIN_PANEL_ADDRESS, Session
+from harness import BUILTIN_PANEL_ADDRESS
 
 START_TIMEOUT = 90
 # Big enough for the largest window the commands allow (7680 x 4320) and its frame.
@@ -51,10 +51,7 @@ class WindowSession(unittest.TestCase):
     def setUpClass(cls):
         cls._pages = tempfile.TemporaryDirectory(prefix="vexlo-window-pages-")
         cls.driver = Driver(cls._pages.name)
-        cls.session = Session(args=[Driver.url("main")], pages_dir=cls._pages.name, screen=SCREEN)
-        cls.session.__enter__()
-        cls.driver.install(cls.session)
-        cls.session.wait_report("hello@main", START_TIMEOUT)
+        cls.session = cls.driver.start_session(START_TIMEOUT, screen=SCREEN)
         cls.main = cls.session.wait_window(title=MAIN_TITLE)
 
     @classmethod
@@ -103,8 +100,6 @@ class WindowSession(unittest.TestCase):
         frame_w, frame_h = w + left + right, h + top + bottom
         self.assertLessEqual(abs(frame_x + frame_w / 2 - SCREEN[0] / 2), 4, (x, y, w, h, extents))
         self.assertLessEqual(abs(frame_y + frame_h / 2 - SCREEN[1] / 2), 4, (x, y, w, h, extents))
-
-    # -- vexlo_window_ctl ---------------------------------------------------------------------
 
     def test_size_table_leaving_maximized_and_fullscreen(self):
         s = self.session
@@ -200,8 +195,6 @@ class WindowSession(unittest.TestCase):
         # Reopening the label builds a new window: the old one is gone from the application too.
         self.assert_ok(self.open_window("closing2", label="private-closing", title="closing"))
         s.wait_report("hello@closing2", START_TIMEOUT)
-
-    # -- vexlo_open_window --------------------------------------------------------------------
 
     def test_new_window_size_title_and_script(self):
         s = self.session

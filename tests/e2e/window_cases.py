@@ -17,7 +17,6 @@ import tempfile
 import time
 
 from e2e_driver import Driver
-from harness import Session
 
 START_TIMEOUT = 90
 # Big enough for the largest window the commands allow (7680 x 4320) and its frame.
@@ -37,14 +36,9 @@ class WindowCases:
     def setUpClass(cls):
         cls._pages = tempfile.TemporaryDirectory(prefix="vexlo-window-pages-")
         cls.driver = Driver(cls._pages.name)
-        cls.session = Session(args=[Driver.url("main")], pages_dir=cls._pages.name, screen=SCREEN,
-                              desktop=cls.DESKTOP)
         try:
-            cls.session.__enter__()
-            cls.driver.install(cls.session)
-            cls.session.wait_report("hello@main", START_TIMEOUT)
+            cls.session = cls.driver.start_session(START_TIMEOUT, screen=SCREEN, desktop=cls.DESKTOP)
         except BaseException:
-            cls.session.__exit__(None, None, None)
             cls._pages.cleanup()
             raise
 
@@ -67,8 +61,6 @@ class WindowCases:
             if label != "main":
                 self.driver.send(self.page_of[label], "vexlo_window_ctl", {"op": "close"})
         self.settle(lambda: self.get("get_all_windows") == ["main"], "only the main window left")
-
-    # -- helpers ---------------------------------------------------------------------------------
 
     def call(self, command, args=None, page="main", timeout=30):
         return self.driver.call(self.session, page, command, args, timeout=timeout)
@@ -111,8 +103,6 @@ class WindowCases:
         args.setdefault("url", Driver.url(page_id))
         self.page_of[args["label"]] = page_id
         self.assert_ok(self.call("vexlo_open_window", args, timeout=args.pop("timeout", 30)))
-
-    # -- cases -----------------------------------------------------------------------------------
 
     def test_main_window_and_page_commands(self):
         self.assertTrue(self.get("is_visible"))
