@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/utf8.h"
 
 namespace shell::detail {
 namespace {
@@ -56,24 +57,6 @@ long hex4(std::string_view s, std::size_t at) {
     v = v * 16 + d;
   }
   return v;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 bool is_special(unsigned char c) { return c < 0x20 || c == '\\'; }
@@ -151,7 +134,7 @@ bool unescape(std::string_view raw, std::string& out) {
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
           cp = 0xFFFD;
         }
-        append_utf8(out, cp);
+        base::append_utf8(out, cp);
         break;
       }
       default: return false;

@@ -6,6 +6,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "base/utf8.h"
+
 namespace vexlo {
 namespace {
 
@@ -32,13 +34,6 @@ void append_code_point_escape(std::string& out, UChar32 c) {
   out.append(buffer, static_cast<std::size_t>(n));
 }
 
-void append_utf8(std::string& out, UChar32 c) {
-  uint8_t buffer[U8_MAX_LENGTH];
-  int32_t length = 0;
-  U8_APPEND_UNSAFE(buffer, length, c);  // c is a scalar value and the buffer fits any
-  out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
-}
-
 }  // namespace
 
 std::string js_string_literal(std::string_view text) {
@@ -53,7 +48,7 @@ std::string js_string_literal(std::string_view text) {
     UChar32 c = 0;
     U8_NEXT(bytes, i, length, c);
     if (c < 0) {
-      append_utf8(out, 0xFFFD);
+      base::append_utf8(out, 0xFFFD);
       continue;
     }
     switch (c) {

@@ -99,6 +99,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ScalarRow{"overlong", "\xe0\x80\xaf", 0, 1, std::nullopt}),
     row_name<ScalarRow>);
 
+// The encoder against the strict reader, at every length's edges: each scalar reads back as
+// itself in exactly the bytes it wrote.
+TEST(AppendUtf8, EveryLengthEdgeReadsBackAsItself) {
+  for (const char32_t scalar : {U'\0', U'\x7F', U'\x80', U'\x7FF', U'\x800', U'\xD7FF', U'\xE000', U'\xFFFD',
+                                U'\xFFFF', U'\x10000', U'\x10FFFF'}) {
+    std::string text = "x";
+    append_utf8(text, scalar);
+    const Scalar read = next_scalar(text, 1);
+    EXPECT_EQ(read.value, std::optional<char32_t>(scalar)) << static_cast<unsigned>(scalar);
+    EXPECT_EQ(1 + read.length, text.size()) << static_cast<unsigned>(scalar);
+  }
+}
+
 struct CutRow {
   const char* name;
   std::string text;

@@ -82,24 +82,6 @@ std::optional<char32_t> newer_mapping(char32_t cp) {
   return std::nullopt;
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // `domain` is well-formed UTF-8.
 std::string with_newer_mappings(std::string_view domain) {
   std::string out;
@@ -114,7 +96,7 @@ std::string with_newer_mappings(std::string_view domain) {
     }
     const std::optional<char32_t> mapped = cp < 0x4C0 ? std::nullopt : newer_mapping(cp);
     if (!mapped) out.append(domain.substr(i, length));
-    else if (*mapped != 0) append_utf8(out, *mapped);
+    else if (*mapped != 0) base::append_utf8(out, *mapped);
     i += length;
   }
   return out;

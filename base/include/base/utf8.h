@@ -18,6 +18,10 @@ struct Scalar {
 // `at` must be inside `text`.
 Scalar next_scalar(std::string_view text, std::size_t at);
 
+// Appends the UTF-8 form of `scalar`, which must be a scalar value (not a surrogate, at most
+// U+10FFFF).
+void append_utf8(std::string& out, char32_t scalar);
+
 bool is_valid_utf8(std::string_view text);
 bool is_ascii(std::string_view text);
 
