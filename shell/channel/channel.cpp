@@ -158,9 +158,9 @@ constexpr guint kQuietMs = 2000;
 
 guint g_release_source = 0;
 
-// After a large call, once no call has come for a while: the body buffer, the parser's index
-// and whatever the allocator keeps go back to the system, so a finished download (or a hostile
-// body) does not stay in the program's memory.
+// Two seconds after the last large call (each large call starts the wait again; small calls do
+// not need the buffer kept): the body buffer, the parser's index and whatever the allocator keeps
+// go back to the system, so a finished download (or a hostile body) does not stay in memory.
 void release_after_quiet() {
   if (g_release_source != 0) g_source_remove(g_release_source);
   g_release_source = g_timeout_add(kQuietMs, [](gpointer) -> gboolean {
