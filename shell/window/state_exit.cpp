@@ -198,12 +198,7 @@ void set_decorations_keeping_inner_size(GtkWindow* window, StateExit& exit, bool
   hold(exit, width, height);
 }
 
-void on_window_state(GtkWindow* window, StateExit& exit) {
-  if (client_places_windows(GTK_WIDGET(window))) return;
-  configured(window, exit);
-}
-
-void on_window_configured(GtkWindow* window, StateExit& exit) {
+void on_compositor_answer(GtkWindow* window, StateExit& exit) {
   if (client_places_windows(GTK_WIDGET(window))) return;
   configured(window, exit);
 }

@@ -64,10 +64,9 @@ bool state_exit_pending(const StateExit& exit);
 // sizes, so turning it on or off would take from or give to the page; this keeps the page's size,
 // as an X window manager's frame does.
 void set_decorations_keeping_inner_size(GtkWindow* window, StateExit& exit, bool on);
-// From the window's "window-state-event".
-void on_window_state(GtkWindow* window, StateExit& exit);
-// From the window's "configure-event".
-void on_window_configured(GtkWindow* window, StateExit& exit);
+// From the window's "window-state-event" and "configure-event": the compositor's answers that the
+// steps wait for.
+void on_compositor_answer(GtkWindow* window, StateExit& exit);
 // From the window's "destroy": lets go of the frame clock.
 void detach_state_exit(StateExit& exit);
 

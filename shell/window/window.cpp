@@ -92,7 +92,7 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
   core->height = event->height;
   if (core->window) {
     centring_on_configure(*core, std::pair(event->width, event->height));
-    on_window_configured(core->window, core->state_exit);
+    on_compositor_answer(core->window, core->state_exit);
   }
   if (moved) core->emit(WindowEventKind::Moved);
   if (resized) core->emit(WindowEventKind::Resized);
@@ -101,7 +101,7 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
 
 gboolean on_window_state_event(GtkWidget*, GdkEventWindowState*, gpointer data) {
   WindowCore* core = core_of(data);
-  if (core->window) on_window_state(core->window, core->state_exit);
+  if (core->window) on_compositor_answer(core->window, core->state_exit);
   return FALSE;
 }
 
