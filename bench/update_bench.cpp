@@ -1,6 +1,6 @@
 // Installer download throughput: a 64 MiB installer through the update commands' decode-and-write
 // path in 64 KiB, 1 MiB and 4 MiB chunks, beside floors measured in the same run:
-//   updater       Updater::chunk: decode, verify the folder, open the file without following links,
+//   updater       Updater::chunk_in_place: decode where the text stands, verify the folder, open the file without following links,
 //                 write, close, progress callback (what each vexlo_update_chunk does past the JSON)
 //   decode+write  decode_chunk_base64_into a kept buffer and one write to a file kept open
 //   decode        decode_chunk_base64_into a kept buffer alone
@@ -85,7 +85,8 @@ Outcome run(Mode mode, std::size_t chunk_bytes, const std::filesystem::path& dir
     const std::uint8_t* raw = installer.data() + i * chunk_bytes;
     const std::size_t raw_size = std::min(chunk_bytes, installer.size() - i * chunk_bytes);
     switch (mode) {
-      case Mode::Updater: ok = updater.chunk(chunks[i]).ok(); break;
+      // Each run is a child of its own, so the chunk's text may be decoded where it stands.
+      case Mode::Updater: ok = updater.chunk_in_place(chunks[i]).ok(); break;
       case Mode::DecodeWrite: {
         ok = vexlo::decode_chunk_base64_into(chunks[i], decoded) &&
              ::write(fd, decoded.data(), decoded.size()) == static_cast<ssize_t>(decoded.size());

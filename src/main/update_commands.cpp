@@ -1,5 +1,3 @@
-#include "base/utf8.h"
-#include "base/write_all.h"
 #include "main/update_commands.h"
 
 #include <fcntl.h>
@@ -10,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/utf8.h"
+#include "base/write_all.h"
 #include "main/child_process.h"
 #include "main/chunk_decoder.h"
 #include "main/delayed_exit.h"
@@ -125,31 +125,9 @@ shell::Result<std::string, UpdateError> Updater::begin(std::string_view filename
   return path;
 }
 
-namespace {
-
-// Chunks up to this size decode into one buffer kept from chunk to chunk (a download sends
-// chunks of one size, and a buffer allocated afresh for each costs its page faults every time);
-// a larger chunk's buffer goes back once it is written, as does the kept one once the download
-// is installed.
-constexpr std::size_t kKeptDecodeBuffer = std::size_t{8} << 20;
-
-base::ByteBuffer& decode_buffer() {
-  thread_local base::ByteBuffer buffer;
-  return buffer;
-}
-
-}  // namespace
-
 shell::Result<std::uint64_t, UpdateError> Updater::chunk(std::string_view data) {
-  base::ByteBuffer& decoded = decode_buffer();
-  struct Trim {
-    base::ByteBuffer& buffer;
-    ~Trim() {
-      if (buffer.capacity() > kKeptDecodeBuffer) buffer.release();
-    }
-  } trim{decoded};
-  if (!decode_chunk_base64_into(data, decoded)) return UpdateError{UpdateErrorKind::BadBase64, {}};
-  return append(decoded.data(), decoded.size());
+  std::string text(data);
+  return chunk_in_place(text);
 }
 
 shell::Result<std::uint64_t, UpdateError> Updater::chunk_in_place(std::span<char> data) {
@@ -180,7 +158,6 @@ shell::Result<std::uint64_t, UpdateError> Updater::append(const std::uint8_t* by
 }
 
 shell::Result<std::string, UpdateError> Updater::install() {
-  decode_buffer().release();
   auto copied = state_.with_slot([](std::optional<InstallerDownload>& slot) { return slot; });
   if (!copied) return UpdateError{UpdateErrorKind::StatePoisoned, {}};
   if (!copied.value()) return UpdateError{UpdateErrorKind::NoDownload, {}};

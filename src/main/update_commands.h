@@ -57,11 +57,11 @@ class Updater {
 
   // The installer file's path as text.
   shell::Result<std::string, UpdateError> begin(std::string_view filename, std::optional<std::uint64_t> total);
-  // The bytes written so far.
-  shell::Result<std::uint64_t, UpdateError> chunk(std::string_view data);
-  // The same, decoding `data` where it stands (it is not read again), so that a chunk's bytes
-  // take no memory beside its text.
+  // The bytes written so far. Decodes `data` where it stands (it is not read again), so that a
+  // chunk's bytes take no memory beside its text.
   shell::Result<std::uint64_t, UpdateError> chunk_in_place(std::span<char> data);
+  // The same for a text the caller keeps: decodes a copy.
+  shell::Result<std::uint64_t, UpdateError> chunk(std::string_view data);
   // The installer file's path as text.
   shell::Result<std::string, UpdateError> install();
 
