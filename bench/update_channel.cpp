@@ -2,9 +2,14 @@
 // vexlo_update_chunk in a real WebKitGTK web view, through the access check, the body read and
 // parse, the argument reader, the decode and the write, beside the floor measured in the same
 // run: the same invoke with the same bodies through the channel to a command the access check
-// refuses, so answered without its body being read or parsed. The two alternate, three rounds of each per chunk size; each figure is
-// the best round. Also the program's peak memory above the start of a run, and the longest the
-// main thread went without running a 1 ms timer (what one chunk holds it for).
+// refuses, so answered without its body being read or parsed.
+//   Warm rows: the two alternate, three rounds of each per chunk size in one program; the rates
+//   are the best round, the holds are how long each chunk kept the main thread from running a
+//   1 ms timer (median and longest over all rounds).
+//   First download: one download in a program of its own that has never had a large body, the
+//   way a user's program meets its first installer; its peak memory above the start of the
+//   download beside that of the same bodies to the refused command in another fresh program
+//   (what the engine itself keeps and holds for them).
 #include "bench/update_channel.h"
 
 #include <gtk/gtk.h>
@@ -16,9 +21,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench/bench_support.h"
@@ -35,6 +43,7 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kInstallerBytes = 64u << 20;
 constexpr int kRounds = 3;
+constexpr std::size_t kChunkSizes[] = {std::size_t{64} << 10, std::size_t{1} << 20, std::size_t{4} << 20};
 
 vexlo::DownloadState g_state;
 std::unique_ptr<vexlo::Updater> g_updater;
@@ -51,20 +60,26 @@ bool bench_handler(shell::CommandCall& invoke) {
   return false;
 }
 
-// The longest gap between runs of a 1 ms timer on the main thread while `g_watching` is set.
+// The gaps between runs of a 1 ms timer on the main thread while `g_watching` is set. Only the
+// main thread touches `g_gaps_us`, and the bench thread reads it once the run has answered.
 std::atomic<bool> g_watching{false};
-std::atomic<long> g_longest_gap_us{0};
+std::vector<long> g_gaps_us;
 Clock::time_point g_last_tick;
 
 gboolean tick(gpointer) {
   const auto now = Clock::now();
-  if (g_watching) {
-    const long gap = std::chrono::duration_cast<std::chrono::microseconds>(now - g_last_tick).count();
-    if (gap > g_longest_gap_us) g_longest_gap_us = gap;
-  }
+  if (g_watching) g_gaps_us.push_back(std::chrono::duration_cast<std::chrono::microseconds>(now - g_last_tick).count());
   g_last_tick = now;
   return G_SOURCE_CONTINUE;
 }
+
+std::size_t chunk_count(std::size_t chunk_bytes) { return (kInstallerBytes + chunk_bytes - 1) / chunk_bytes; }
+
+std::string size_name(std::size_t bytes) {
+  return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes >> 10) + " KiB";
+}
+
+double base64_kib(std::size_t chunk_bytes) { return static_cast<double>((chunk_bytes + 2) / 3 * 4) / 1024; }
 
 // Builds the page's chunks once per size: random bytes in base64.
 std::string chunks_script(std::size_t chunk_bytes) {
@@ -101,20 +116,28 @@ return performance.now() - t0;)";
 struct Run {
   double ms = 0;
   long peak_kib = 0;
-  long longest_gap_us = 0;
+  // One per chunk: each chunk is one long gap of the timer, and the largest gaps are the chunks'.
+  std::vector<long> holds_us;
   bool ok = false;
 };
 
-Run measure(const shell::Window& window, bool floor) {
+Run measure(const shell::Window& window, bool floor, std::size_t chunk_bytes) {
   bench_support::reset_peak();
   const long before = bench_support::status_kib("VmRSS:");
-  g_longest_gap_us = 0;
   g_watching = true;
   auto r = shell_test::run_async(window, run_script(floor), 600s);
   g_watching = false;
   Run run;
   run.peak_kib = bench_support::status_kib("VmHWM:") - before;
-  run.longest_gap_us = g_longest_gap_us;
+  // The main thread may still be between two ticks; reading the gaps on it waits for that.
+  (void)window.with_native_view([&](WebKitWebView*) {
+    run.holds_us = std::move(g_gaps_us);
+    g_gaps_us.clear();
+  });
+  const std::size_t n = std::min(chunk_count(chunk_bytes), run.holds_us.size());
+  std::partial_sort(run.holds_us.begin(), run.holds_us.begin() + static_cast<std::ptrdiff_t>(n), run.holds_us.end(),
+                    std::greater<>());
+  run.holds_us.resize(n);
   if (!r) {
     std::fprintf(stderr, "%s: %s\n", floor ? "floor" : "update", r.error().text.c_str());
     return run;
@@ -124,64 +147,63 @@ Run measure(const shell::Window& window, bool floor) {
   return run;
 }
 
-void bench(shell::ApplicationHandle app) {
+// The chunks of a 64 MiB installer in the page, one size at a time. False when the page failed.
+bool build_chunks(const shell::Window& window, std::size_t chunk_bytes) {
+  auto built = shell_test::run_async(window, chunks_script(chunk_bytes), 600s);
+  if (!built) std::fprintf(stderr, "chunks: %s\n", built.error().text.c_str());
+  return static_cast<bool>(built);
+}
+
+long median(std::vector<long> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+void warm_rows(shell::ApplicationHandle app) {
   auto window = bench_support::open_bench_page(app, "update channel bench");
   if (!window) return;
 
-  std::printf("\n64 MiB installer through the real channel, %d alternating rounds (best of each)\n", kRounds);
-  std::printf("%-8s %12s %12s %7s %14s %14s %14s\n", "chunk", "update MB/s", "floor MB/s", "ratio", "peak above",
-              "x base64 text", "longest hold");
-  for (const std::size_t chunk : {std::size_t{64} << 10, std::size_t{1} << 20, std::size_t{4} << 20}) {
-    auto built = shell_test::run_async(*window, chunks_script(chunk), 600s);
-    if (!built) {
-      std::fprintf(stderr, "chunks: %s\n", built.error().text.c_str());
-      continue;
-    }
-    Run best[2];
+  std::printf("\n64 MiB installer through the real channel, %d alternating rounds\n", kRounds);
+  std::printf("%-8s %-7s %9s %7s %22s\n", "chunk", "path", "MB/s", "ratio", "hold per chunk: median, longest");
+  for (const std::size_t chunk : kChunkSizes) {
+    if (!build_chunks(*window, chunk)) continue;
+    double best_ms[2] = {0, 0};
+    std::vector<long> holds[2];
     for (int round = 0; round < kRounds; ++round) {
       for (int k = 0; k < 2; ++k) {
-        const bool floor = (round + k) % 2 == 1;
-        const Run run = measure(*window, floor);
-        Run& b = best[floor ? 1 : 0];
-        if (run.ok && (!b.ok || run.ms < b.ms)) {
-          const long peak = std::max(b.peak_kib, run.peak_kib);
-          const long gap = std::max(b.longest_gap_us, run.longest_gap_us);
-          b = run;
-          b.peak_kib = peak;
-          b.longest_gap_us = gap;
-        } else if (run.ok) {
-          b.peak_kib = std::max(b.peak_kib, run.peak_kib);
-          b.longest_gap_us = std::max(b.longest_gap_us, run.longest_gap_us);
-        }
+        const int path = (round + k) % 2;  // 0 the update, 1 the floor
+        Run run = measure(*window, path == 1, chunk);
+        if (!run.ok) continue;
+        if (best_ms[path] == 0 || run.ms < best_ms[path]) best_ms[path] = run.ms;
+        holds[path].insert(holds[path].end(), run.holds_us.begin(), run.holds_us.end());
       }
     }
-    const double update_rate = best[0].ok ? kInstallerBytes / (best[0].ms / 1000) / 1e6 : 0;
-    const double floor_rate = best[1].ok ? kInstallerBytes / (best[1].ms / 1000) / 1e6 : 0;
-    const double base64_kib = static_cast<double>((chunk + 2) / 3 * 4) / 1024;
-    const std::string name = chunk >= (1u << 20) ? std::to_string(chunk >> 20) + " MiB" : std::to_string(chunk >> 10) + " KiB";
-    std::printf("%-8s %12.1f %12.1f %7.2f %10ld KiB %14.1f %11.1f ms\n", name.c_str(), update_rate, floor_rate,
-                floor_rate > 0 ? update_rate / floor_rate : 0.0, best[0].peak_kib, best[0].peak_kib / base64_kib,
-                best[0].longest_gap_us / 1000.0);
-    std::printf("%-8s %12s %12s %7s %10ld KiB %14.1f %11.1f ms   (floor)\n", "", "", "", "", best[1].peak_kib,
-                best[1].peak_kib / base64_kib, best[1].longest_gap_us / 1000.0);
+    const auto rate = [](double ms) { return ms > 0 ? kInstallerBytes / (ms / 1000) / 1e6 : 0.0; };
+    for (int path = 0; path < 2; ++path) {
+      const long longest = holds[path].empty() ? 0 : *std::max_element(holds[path].begin(), holds[path].end());
+      char ratio[16] = "";
+      if (path == 0 && best_ms[1] > 0) std::snprintf(ratio, sizeof ratio, "%.2f", rate(best_ms[0]) / rate(best_ms[1]));
+      std::printf("%-8s %-7s %9.1f %7s %13.1f ms %6.1f ms\n", path == 0 ? size_name(chunk).c_str() : "",
+                  path == 0 ? "update" : "floor", rate(best_ms[path]), ratio, median(holds[path]) / 1000.0,
+                  longest / 1000.0);
+    }
   }
   (void)shell_test::run_async(*window, "window.__chunks = null; return 0;");
-  (void)app.request_exit(0);
 }
 
-}  // namespace
-
-int run_channel_rows(const std::filesystem::path& dir) {
-  const std::filesystem::path folder = dir / ("vexlo-update-channel-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  g_updater = std::make_unique<vexlo::Updater>(g_state, folder, [](const vexlo::UpdateProgress&) {}, [] {});
+// Runs `body` on a thread of its own inside a fresh application, which exits when it is done.
+int run_application(const std::function<void(shell::ApplicationHandle)>& body) {
   std::thread worker;
   shell::ApplicationBuilder builder;
   builder.on_command(bench_handler);
   builder.on_start([&](shell::ApplicationHandle& app) -> shell::Result<void> {
     g_last_tick = Clock::now();
     g_timeout_add(1, tick, nullptr);
-    worker = std::thread([app] { bench(app); });
+    worker = std::thread([app, &body] {
+      body(app);
+      (void)app.request_exit(0);
+    });
     return {};
   });
   auto built = builder.build(bench_support::context_granting("update-channel-bench", {"vexlo_update_begin", "vexlo_update_chunk"}));
@@ -191,6 +213,64 @@ int run_channel_rows(const std::filesystem::path& dir) {
   }
   const int code = built->run();
   if (worker.joinable()) worker.join();
+  return code;
+}
+
+// One download (or its floor) in a child process that starts the shell afresh; its peak memory
+// above the start of the download in KiB, or -1.
+long first_download_peak(bool floor, std::size_t chunk_bytes) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    long peak = -1;
+    (void)run_application([&](shell::ApplicationHandle app) {
+      auto window = bench_support::open_bench_page(app, "update channel bench");
+      if (!window || !build_chunks(*window, chunk_bytes)) return;
+      const Run run = measure(*window, floor, chunk_bytes);
+      if (run.ok) peak = run.peak_kib;
+    });
+    (void)!::write(pipe_fds[1], &peak, sizeof peak);
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  long peak = -1;
+  if (::read(pipe_fds[0], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak)) peak = -1;
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return peak;
+}
+
+void first_download_rows() {
+  std::printf("\nFirst download in a fresh program: peak memory above the download's start\n");
+  std::printf("%-8s %16s %16s %16s\n", "chunk", "program", "engine alone", "program - engine");
+  for (const std::size_t chunk : kChunkSizes) {
+    const long program = first_download_peak(false, chunk);
+    const long engine = first_download_peak(true, chunk);
+    const double text = base64_kib(chunk);
+    const auto cell = [&](long kib) {
+      char out[32];
+      std::snprintf(out, sizeof out, "%6ld KiB %4.1fx", kib, kib / text);
+      return std::string(out);
+    };
+    std::printf("%-8s %16s %16s %16s\n", size_name(chunk).c_str(), program < 0 ? "failed" : cell(program).c_str(),
+                engine < 0 ? "failed" : cell(engine).c_str(),
+                program < 0 || engine < 0 ? "" : cell(program - engine).c_str());
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace
+
+int run_channel_rows(const std::filesystem::path& dir) {
+  const std::filesystem::path folder = dir / ("vexlo-update-channel-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  g_updater = std::make_unique<vexlo::Updater>(g_state, folder, [](const vexlo::UpdateProgress&) {}, [] {});
+  // The fresh programs first: this process has not started the shell yet, so it may fork.
+  first_download_rows();
+  const int code = run_application(warm_rows);
   std::filesystem::remove_all(folder);
   return code;
 }
