@@ -86,4 +86,28 @@ inline std::optional<shell::Window> open_bench_page(shell::ApplicationHandle& ap
   return std::move(window).value();
 }
 
+// Builds the shell with `handler` and `context`, runs `body` on a thread of its own once the
+// application has started (after `on_main`, which runs on the main thread first), and exits with
+// the status `body` answers.
+inline int run_bench_application(shell::CommandHandler handler, shell::ApplicationContext context,
+                                 const std::function<int(shell::ApplicationHandle)>& body,
+                                 const std::function<void()>& on_main = {}) {
+  std::thread worker;
+  shell::ApplicationBuilder builder;
+  builder.on_command(std::move(handler));
+  builder.on_start([&](shell::ApplicationHandle& app) -> shell::Result<void> {
+    if (on_main) on_main();
+    worker = std::thread([app, &body] { (void)app.request_exit(body(app)); });
+    return {};
+  });
+  auto built = builder.build(std::move(context));
+  if (!built) {
+    std::fprintf(stderr, "%s\n", built.error().text.c_str());
+    return 1;
+  }
+  const int code = built->run();
+  if (worker.joinable()) worker.join();
+  return code;
+}
+
 }  // namespace bench_support

@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -138,7 +137,7 @@ void report(const char* what, double value, double floor, const char* unit) {
               floor > 0 ? value / floor : 0.0);
 }
 
-void bench(shell::ApplicationHandle app) {
+int bench(shell::ApplicationHandle app) {
   auto window = bench_support::open_bench_page(app, "invoke bench", [](WebKitWebView* view) {
     WebKitWebContext* context = webkit_web_view_get_context(view);
     webkit_web_context_register_uri_scheme(context, "rawbench", on_raw_request, nullptr, nullptr);
@@ -146,7 +145,7 @@ void bench(shell::ApplicationHandle app) {
     webkit_security_manager_register_uri_scheme_as_secure(security, "rawbench");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "rawbench");
   });
-  if (!window) return;
+  if (!window) return 1;
 
   // The channel and the floor alternate, round by round (and which goes first), so that a change
   // of the machine's load during the run weighs on both; each figure is the median of the rounds.
@@ -171,25 +170,12 @@ void bench(shell::ApplicationHandle app) {
   report("sequential p99", median(seq_p99[0]), median(seq_p99[1]), "us");
   report("burst", median(burst_rate[0]), median(burst_rate[1]), "calls/s");
   report("1 MiB string, median", median(large_ms[0]), median(large_ms[1]), "ms");
-  (void)app.request_exit(0);
+  return 0;
 }
 
 }  // namespace
 
 int main() {
-  std::thread worker;
-  shell::ApplicationBuilder builder;
-  builder.on_command(bench_handler);
-  builder.on_start([&](shell::ApplicationHandle& app) -> shell::Result<void> {
-    worker = std::thread([app] { bench(app); });
-    return {};
-  });
-  auto built = builder.build(bench_support::context_granting("invoke-bench", {"bench_small", "bench_large"}));
-  if (!built) {
-    std::fprintf(stderr, "%s\n", built.error().text.c_str());
-    return 1;
-  }
-  const int code = built->run();
-  if (worker.joinable()) worker.join();
-  return code;
+  return bench_support::run_bench_application(
+      bench_handler, bench_support::context_granting("invoke-bench", {"bench_small", "bench_large"}), bench);
 }

@@ -24,7 +24,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -160,9 +159,9 @@ long median(std::vector<long> v) {
   return v[v.size() / 2];
 }
 
-void warm_rows(shell::ApplicationHandle app) {
+int warm_rows(shell::ApplicationHandle app) {
   auto window = bench_support::open_bench_page(app, "update channel bench");
-  if (!window) return;
+  if (!window) return 1;
 
   std::printf("\n64 MiB installer through the real channel, %d alternating rounds\n", kRounds);
   std::printf("%-8s %-7s %9s %7s %22s\n", "chunk", "path", "MB/s", "ratio", "hold per chunk: median, longest");
@@ -190,30 +189,16 @@ void warm_rows(shell::ApplicationHandle app) {
     }
   }
   (void)shell_test::run_async(*window, "window.__chunks = null; return 0;");
+  return 0;
 }
 
-// Runs `body` on a thread of its own inside a fresh application, which exits when it is done.
-int run_application(const std::function<void(shell::ApplicationHandle)>& body) {
-  std::thread worker;
-  shell::ApplicationBuilder builder;
-  builder.on_command(bench_handler);
-  builder.on_start([&](shell::ApplicationHandle& app) -> shell::Result<void> {
-    g_last_tick = Clock::now();
-    g_timeout_add(1, tick, nullptr);
-    worker = std::thread([app, &body] {
-      body(app);
-      (void)app.request_exit(0);
-    });
-    return {};
-  });
-  auto built = builder.build(bench_support::context_granting("update-channel-bench", {"vexlo_update_begin", "vexlo_update_chunk"}));
-  if (!built) {
-    std::fprintf(stderr, "%s\n", built.error().text.c_str());
-    return 1;
-  }
-  const int code = built->run();
-  if (worker.joinable()) worker.join();
-  return code;
+int run_application(const std::function<int(shell::ApplicationHandle)>& body) {
+  return bench_support::run_bench_application(
+      bench_handler, bench_support::context_granting("update-channel-bench", {"vexlo_update_begin", "vexlo_update_chunk"}),
+      body, [] {
+        g_last_tick = Clock::now();
+        g_timeout_add(1, tick, nullptr);
+      });
 }
 
 // One download (or its floor) in a child process that starts the shell afresh; its peak memory
@@ -227,9 +212,10 @@ long first_download_peak(bool floor, std::size_t chunk_bytes) {
     long peak = -1;
     (void)run_application([&](shell::ApplicationHandle app) {
       auto window = bench_support::open_bench_page(app, "update channel bench");
-      if (!window || !build_chunks(*window, chunk_bytes)) return;
+      if (!window || !build_chunks(*window, chunk_bytes)) return 1;
       const Run run = measure(*window, floor, chunk_bytes);
       if (run.ok) peak = run.peak_kib;
+      return 0;
     });
     (void)!::write(pipe_fds[1], &peak, sizeof peak);
     ::_exit(0);
