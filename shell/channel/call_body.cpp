@@ -248,7 +248,9 @@ bool consume(od::value& v, char first) {
 
 class Walk {
  public:
-  explicit Walk(std::vector<Args::TextInBody>* texts_in_body) : texts_in_body_(texts_in_body) {}
+  // `plain_body`: the body has no escape and no control character (see BodyScan).
+  Walk(std::vector<Args::TextInBody>* texts_in_body, bool plain_body)
+      : texts_in_body_(texts_in_body), plain_body_(plain_body) {}
 
   Fail fail = Fail::None;
 
@@ -283,7 +285,7 @@ class Walk {
     const std::string_view token = trim_end(v.raw_json_token());
     if (token.size() < kTextInBodyMin + 2 || token.back() != '"') return InBody::No;
     const std::string_view inner = token.substr(1, token.size() - 2);
-    if (plain_run(inner, 0) != inner.size()) return InBody::No;
+    if (!plain_body_ && plain_run(inner, 0) != inner.size()) return InBody::No;
     if (!consume(v, '"')) {
       stop(Fail::NotJson);
       return InBody::Failed;
@@ -352,24 +354,52 @@ class Walk {
 
   std::size_t values_ = 0;
   std::vector<Args::TextInBody>* texts_in_body_;
+  bool plain_body_;
 };
 
-// An upper bound of the values a body holds: every value but the first follows an opening
-// bracket or a comma (counted inside strings too, so a text full of commas overcounts).
-std::size_t value_bound(std::string_view s) {
-  std::size_t n = 1;
+// What one pass over a body finds before the parser sees it.
+struct BodyScan {
+  // An upper bound of the values it holds: every value but the first follows an opening bracket
+  // or a comma (counted inside strings too, so a text full of commas overcounts).
+  std::size_t value_bound = 1;
+  // No byte below 0x20 and no backslash anywhere: no NUL to cut at, and no string that needs
+  // unescaping or holds a raw control character. What a page's JSON.stringify sends for texts
+  // without quotes, backslashes or control characters.
+  bool plain = true;
+};
+
+// 32 bytes at a time where the processor has AVX2 (on x86-64 the loader picks the version once),
+// 16 at a time otherwise: on a multi-MiB body this pass then costs less than the parser's own.
+using Wide = unsigned char __attribute__((vector_size(32)));
+using WideWords = std::uint64_t __attribute__((vector_size(32)));
+constexpr std::size_t kWide = sizeof(Wide);
+
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+BodyScan scan_body(std::string_view s) {
+  BodyScan scan;
+  Wide special{};
   std::size_t i = 0;
-  while (i + kBlock <= s.size()) {
+  while (i + kWide <= s.size()) {
     // Byte counters, emptied before they can wrap.
-    Block counts{};
-    for (int round = 0; round < 255 && i + kBlock <= s.size(); ++round, i += kBlock) {
-      const Block b = load(s.data() + i);
-      counts -= reinterpret_cast<Block>((b == '[') | (b == '{') | (b == ','));
+    Wide counts{};
+    for (int round = 0; round < 255 && i + kWide <= s.size(); ++round, i += kWide) {
+      Wide b;
+      std::memcpy(&b, s.data() + i, sizeof b);
+      counts -= reinterpret_cast<Wide>((b == '[') | (b == '{') | (b == ','));
+      special |= reinterpret_cast<Wide>((b < 0x20) | (b == '\\'));
     }
-    for (std::size_t k = 0; k < kBlock; ++k) n += counts[k];
+    for (std::size_t k = 0; k < kWide; ++k) scan.value_bound += counts[k];
   }
-  for (; i < s.size(); ++i) n += static_cast<std::size_t>(s[i] == '[' || s[i] == '{' || s[i] == ',');
-  return n;
+  WideWords words;
+  std::memcpy(&words, &special, sizeof words);
+  scan.plain = (words[0] | words[1] | words[2] | words[3]) == 0;
+  for (; i < s.size(); ++i) {
+    scan.value_bound += static_cast<std::size_t>(s[i] == '[' || s[i] == '{' || s[i] == ',');
+    if (is_special(static_cast<unsigned char>(s[i]))) scan.plain = false;
+  }
+  return scan;
 }
 
 // Calls `visit` with every byte outside the body's strings (and their quotes) until it answers
@@ -418,11 +448,12 @@ std::unique_ptr<od::parser>& thread_parser() {
   return parser;
 }
 
-Fail parse_into(std::string_view text, std::size_t capacity, Json& out, std::vector<Args::TextInBody>* texts_in_body) {
+Fail parse_into(std::string_view text, const BodyScan& scan, std::size_t capacity, Json& out,
+                std::vector<Args::TextInBody>* texts_in_body) {
   // Each empty container overcounts the bound by one, so a bound beyond twice the limit means
   // more values than the limit for sure. Checked before the parser sizes its index to the body.
   // A body nested too deeply has always been refused as that, whatever else it holds.
-  if (value_bound(text) > 2 * kMaxCallValues + 1 && value_bound_outside_strings(text) > 2 * kMaxCallValues + 1)
+  if (scan.value_bound > 2 * kMaxCallValues + 1 && value_bound_outside_strings(text) > 2 * kMaxCallValues + 1)
     return nests_too_deeply(text) ? Fail::TooDeep : Fail::TooMany;
 
   auto& parser = thread_parser();
@@ -440,7 +471,7 @@ Fail parse_into(std::string_view text, std::size_t capacity, Json& out, std::vec
   }
   od::value root;
   if (doc.get_value().get(root) != simdjson::SUCCESS) return Fail::NotJson;
-  Walk walk(texts_in_body);
+  Walk walk(texts_in_body, scan.plain);
   if (!walk.value(root, 0, out)) return walk.fail;
   // Anything after the root value.
   if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) return Fail::NotJson;
@@ -461,12 +492,17 @@ Result<Json> parse_json_body(const base::ByteBuffer& padded, std::vector<Args::T
   }
   // Texts in a copy made here would not outlive it.
   if (capacity < text.size() + kBodyPadding) return parse_json_body(padded_body({padded.data(), padded.size()}));
+  BodyScan scan = scan_body(text);
   // The text ends at a NUL byte, as the JSON library has always read it (inside a string the
-  // NUL would be refused, and so is the string cut there).
-  if (const void* nul = std::memchr(text.data(), 0, text.size()))
-    text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+  // NUL would be refused, and so is the string cut there). A plain body has none.
+  if (!scan.plain) {
+    if (const void* nul = std::memchr(text.data(), 0, text.size())) {
+      text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+      scan = scan_body(text);
+    }
+  }
   Json out;
-  Fail fail = parse_into(text, capacity, out, texts_in_body);
+  Fail fail = parse_into(text, scan, capacity, out, texts_in_body);
   if (fail == Fail::Unsure) {
     if (texts_in_body != nullptr) texts_in_body->clear();
     out = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);

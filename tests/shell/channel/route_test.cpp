@@ -166,6 +166,14 @@ const LongTextRow kLongTexts[] = {
     {"nested_stays_nested", "{\"o\":{\"data\":\"" + kLong + "\"}}", "error:command cmd missing required key data"},
     {"cut_at_a_nul", "{\"data\":\"" + kLong + std::string(1, '\0') + "\"}",
      "error:invalid args for command cmd: the body is not valid JSON"},
+    // A raw control character is refused wherever it stands in the text, in the body's last few
+    // bytes too; white space or an escape elsewhere leaves the long text where it stands.
+    {"raw_tab_inside", "{\"data\":\"" + kLong + "\t" + kLong + "\"}",
+     "error:invalid args for command cmd: the body is not valid JSON"},
+    {"raw_control_character_near_the_end", "{\"data\":\"" + kLong + "\x01\"}",
+     "error:invalid args for command cmd: the body is not valid JSON"},
+    {"white_space_around", "{ \"data\" :\n\t\"" + kLong + "\" }\r\n", kLong},
+    {"escape_in_another_key", "{\"e\":\"a\\nb\",\"data\":\"" + kLong + "\"}", kLong},
 };
 
 class LongTexts : public ::testing::TestWithParam<LongTextRow> {};
