@@ -20,13 +20,16 @@ MIB = 1 << 20
 # the refusals still hold and a small call is still answered.
 SANITIZED = os.environ.get("VEXLO_E2E_SANITIZED") == "1"
 SMALL_CALL_MS = 5000 if SANITIZED else 1000
+# A command the access check refuses, so its body is never read: what the engine itself takes to
+# hand a body over, which the small call behind it waits for in any case.
+REFUSED = "plugin:window|close"
 
 # One raw call to the channel with a body built in the page, and a small call right behind it,
 # timed from when it was made until it was answered.
 HOSTILE_CALL = """
 const body = %s;
 const size = body.length;
-const sent = fetch("vexlo-shell://command/tts_stop", {method: "POST", body: body,
+const sent = fetch("vexlo-shell://command/" + encodeURIComponent("%s"), {method: "POST", body: body,
                    headers: {"Content-Type": "application/json"}});
 const t0 = performance.now();
 await api.core.invoke("tts_available");
@@ -95,12 +98,16 @@ class ChannelBodies(unittest.TestCase):
         ]
         for name, body, refusal, read_limit in cases:
             with self.subTest(name):
+                floor = self.script(s, HOSTILE_CALL % (body, REFUSED))
+                self.assertEqual((floor["status"], floor["answer"]), (400, f"Command {REFUSED} not allowed by ACL"))
                 reset_peak(pid)
                 before_kib = status_kib(pid, "VmRSS")
-                got = self.script(s, HOSTILE_CALL % body)
+                got = self.script(s, HOSTILE_CALL % (body, "tts_stop"))
                 peak_kib = status_kib(pid, "VmHWM")
                 self.assertEqual((got["status"], got["answer"]), (400, prefix + refusal))
-                self.assertLess(got["small_ms"], SMALL_CALL_MS, got)
+                # Beyond what the engine takes for the body, the program answers the small call
+                # within the bound (a text of 500 MB used to freeze every window for 13 s).
+                self.assertLess(got["small_ms"] - floor["small_ms"], SMALL_CALL_MS, (got, floor))
                 # The engine itself hands the whole body over in this process, and the channel
                 # reads it once (up to the size limit); beyond that a call costs a bounded amount.
                 if SANITIZED:
