@@ -1,7 +1,13 @@
 #pragma once
 // What the benchmarks share: this process's memory figures, and a window of the real shell with a
 // bench page whose commands the access check grants to it.
+#include <sys/wait.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <type_traits>
+#include <vector>
 
 #include <chrono>
 #include <cstdio>
@@ -33,6 +39,45 @@ inline long status_kib(const char* field) {
 
 // Writing 5 to clear_refs resets VmHWM to the current resident size.
 inline void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The middle value (the upper one of an even count), 0 for none.
+template <class T>
+T median(std::vector<T> values) {
+  if (values.empty()) return T{};
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+// "64 KiB", "4 MiB".
+inline std::string size_name(std::size_t bytes) {
+  return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes >> 10) + " KiB";
+}
+
+// What `run` answers when it runs in a child process of its own (so that its peak memory, or the
+// shell it starts, is its own), or `failed` when the child gives no answer.
+template <class T, class Run>
+T in_child(Run run, T failed) {
+  static_assert(std::is_trivially_copyable_v<T>, "the answer crosses a pipe as bytes");
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return failed;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    const T answer = run();
+    (void)!::write(pipe_fds[1], &answer, sizeof answer);
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  T answer = failed;
+  if (pid < 0 || ::read(pipe_fds[0], &answer, sizeof answer) != static_cast<ssize_t>(sizeof answer)) answer = failed;
+  ::close(pipe_fds[0]);
+  if (pid > 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  return answer;
+}
 
 inline constexpr const char* kPage = "app://localhost/index.html";
 

@@ -126,12 +126,6 @@ std::string large_script(bool raw) {
 
 double number(const shell::Result<std::string>& r) { return r ? std::stod(*r) : -1; }
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 void report(const char* what, double value, double floor, const char* unit) {
   std::printf("%-28s %12.1f %-8s floor %12.1f %-8s ratio %6.2f\n", what, value, unit, floor, unit,
               floor > 0 ? value / floor : 0.0);
@@ -166,10 +160,10 @@ int bench(shell::ApplicationHandle app) {
   }
   std::printf("invoke round trip on this machine (%d sequential, burst of %d, 1 MiB x %d; median of %d alternating rounds)\n",
               kSequential, kBurst, kLargeCalls, kRounds);
-  report("sequential median", median(seq_median[0]), median(seq_median[1]), "us");
-  report("sequential p99", median(seq_p99[0]), median(seq_p99[1]), "us");
-  report("burst", median(burst_rate[0]), median(burst_rate[1]), "calls/s");
-  report("1 MiB string, median", median(large_ms[0]), median(large_ms[1]), "ms");
+  report("sequential median", bench_support::median(seq_median[0]), bench_support::median(seq_median[1]), "us");
+  report("sequential p99", bench_support::median(seq_p99[0]), bench_support::median(seq_p99[1]), "us");
+  report("burst", bench_support::median(burst_rate[0]), bench_support::median(burst_rate[1]), "calls/s");
+  report("1 MiB string, median", bench_support::median(large_ms[0]), bench_support::median(large_ms[1]), "ms");
   return 0;
 }
 

@@ -13,7 +13,6 @@
 // test: run by hand,
 //   tests/support/with_display.sh build/bench/update_bench [folder-for-files]   (default: $TMPDIR or /tmp)
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -112,25 +111,6 @@ Outcome run(Mode mode, std::size_t chunk_bytes, const std::filesystem::path& dir
   return Outcome{std::chrono::duration<double>(end - start).count(), peak - before, ok};
 }
 
-Outcome run_in_child(Mode mode, std::size_t chunk_bytes, const std::filesystem::path& dir) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipe_fds[0]);
-    const Outcome outcome = run(mode, chunk_bytes, dir);
-    (void)!::write(pipe_fds[1], &outcome, sizeof outcome);
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  Outcome outcome;
-  if (::read(pipe_fds[0], &outcome, sizeof outcome) != static_cast<ssize_t>(sizeof outcome)) outcome = {};
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return outcome;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,7 +126,7 @@ int main(int argc, char** argv) {
       // The best of three passes, each in a fresh child.
       Outcome best;
       for (int pass = 0; pass < 3; ++pass) {
-        const Outcome o = run_in_child(mode, chunk, dir);
+        const Outcome o = bench_support::in_child([&] { return run(mode, chunk, dir); }, Outcome{});
         if (o.ok && (!best.ok || o.seconds < best.seconds)) best = o;
       }
       outcomes.emplace_back(mode, best);
@@ -154,10 +134,7 @@ int main(int argc, char** argv) {
     }
     for (const auto& [mode, o] : outcomes) {
       const double rate = o.ok ? kInstallerBytes / o.seconds / 1e6 : 0;
-      std::printf("%-8s %-13s %10.0f %10.2f %13ld KiB%s\n",
-                  chunk >= (1u << 20) ? (std::to_string(chunk >> 20) + " MiB").c_str()
-                                      : (std::to_string(chunk >> 10) + " KiB").c_str(),
-                  mode_name(mode), rate, write_rate > 0 ? rate / write_rate : 0, o.peak_above_input_kib,
+      std::printf("%-8s %-13s %10.0f %10.2f %13ld KiB%s\n", bench_support::size_name(chunk).c_str(), mode_name(mode), rate, write_rate > 0 ? rate / write_rate : 0, o.peak_above_input_kib,
                   o.ok ? "" : "  FAILED");
     }
   }

@@ -25,7 +25,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench/bench_support.h"
@@ -73,10 +72,6 @@ gboolean tick(gpointer) {
 }
 
 std::size_t chunk_count(std::size_t chunk_bytes) { return (kInstallerBytes + chunk_bytes - 1) / chunk_bytes; }
-
-std::string size_name(std::size_t bytes) {
-  return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes >> 10) + " KiB";
-}
 
 double base64_kib(std::size_t chunk_bytes) { return static_cast<double>((chunk_bytes + 2) / 3 * 4) / 1024; }
 
@@ -153,12 +148,6 @@ bool build_chunks(const shell::Window& window, std::size_t chunk_bytes) {
   return static_cast<bool>(built);
 }
 
-long median(std::vector<long> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
-
 int warm_rows(shell::ApplicationHandle app) {
   auto window = bench_support::open_bench_page(app, "update channel bench");
   if (!window) return 1;
@@ -183,8 +172,8 @@ int warm_rows(shell::ApplicationHandle app) {
       const long longest = holds[path].empty() ? 0 : *std::max_element(holds[path].begin(), holds[path].end());
       char ratio[16] = "";
       if (path == 0 && best_ms[1] > 0) std::snprintf(ratio, sizeof ratio, "%.2f", rate(best_ms[0]) / rate(best_ms[1]));
-      std::printf("%-8s %-7s %9.1f %7s %13.1f ms %6.1f ms\n", path == 0 ? size_name(chunk).c_str() : "",
-                  path == 0 ? "update" : "floor", rate(best_ms[path]), ratio, median(holds[path]) / 1000.0,
+      std::printf("%-8s %-7s %9.1f %7s %13.1f ms %6.1f ms\n", path == 0 ? bench_support::size_name(chunk).c_str() : "",
+                  path == 0 ? "update" : "floor", rate(best_ms[path]), ratio, bench_support::median(holds[path]) / 1000.0,
                   longest / 1000.0);
     }
   }
@@ -204,29 +193,19 @@ int run_application(const std::function<int(shell::ApplicationHandle)>& body) {
 // One download (or its floor) in a child process that starts the shell afresh; its peak memory
 // above the start of the download in KiB, or -1.
 long first_download_peak(bool floor, std::size_t chunk_bytes) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipe_fds[0]);
-    long peak = -1;
-    (void)run_application([&](shell::ApplicationHandle app) {
-      auto window = bench_support::open_bench_page(app, "update channel bench");
-      if (!window || !build_chunks(*window, chunk_bytes)) return 1;
-      const Run run = measure(*window, floor, chunk_bytes);
-      if (run.ok) peak = run.peak_kib;
-      return 0;
-    });
-    (void)!::write(pipe_fds[1], &peak, sizeof peak);
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  long peak = -1;
-  if (::read(pipe_fds[0], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak)) peak = -1;
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return peak;
+  return bench_support::in_child(
+      [&] {
+        long peak = -1;
+        (void)run_application([&](shell::ApplicationHandle app) {
+          auto window = bench_support::open_bench_page(app, "update channel bench");
+          if (!window || !build_chunks(*window, chunk_bytes)) return 1;
+          const Run run = measure(*window, floor, chunk_bytes);
+          if (run.ok) peak = run.peak_kib;
+          return 0;
+        });
+        return peak;
+      },
+      -1L);
 }
 
 void first_download_rows() {
@@ -241,7 +220,7 @@ void first_download_rows() {
       std::snprintf(out, sizeof out, "%6ld KiB %4.1fx", kib, kib / text);
       return std::string(out);
     };
-    std::printf("%-8s %16s %16s %16s\n", size_name(chunk).c_str(), program < 0 ? "failed" : cell(program).c_str(),
+    std::printf("%-8s %16s %16s %16s\n", bench_support::size_name(chunk).c_str(), program < 0 ? "failed" : cell(program).c_str(),
                 engine < 0 ? "failed" : cell(engine).c_str(),
                 program < 0 || engine < 0 ? "" : cell(program - engine).c_str());
     std::fflush(stdout);
