@@ -181,19 +181,24 @@ void window_inner_size(ShellCall& c) {
   }
 }
 
+// The window with its frame, in its own units: the frame extents once it has a GDK window, else
+// its position and size.
+GdkRectangle outer_frame(GtkWindow* w) {
+  GdkRectangle frame{};
+  if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w))) {
+    gdk_window_get_frame_extents(gdk, &frame);
+    return frame;
+  }
+  gtk_window_get_position(w, &frame.x, &frame.y);
+  gtk_window_get_size(w, &frame.width, &frame.height);
+  return frame;
+}
+
 void window_outer_size(ShellCall& c) {
   if (GtkWindow* w = target_window(c)) {
     const int s = scale_of(w);
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
-    if (gdk) {
-      GdkRectangle frame{};
-      gdk_window_get_frame_extents(gdk, &frame);
-      answer(c, physical_size(frame.width * s, frame.height * s));
-      return;
-    }
-    int width = 0, height = 0;
-    gtk_window_get_size(w, &width, &height);
-    answer(c, physical_size(width * s, height * s));
+    const GdkRectangle frame = outer_frame(w);
+    answer(c, physical_size(frame.width * s, frame.height * s));
   }
 }
 
@@ -211,16 +216,8 @@ void window_inner_position(ShellCall& c) {
 void window_outer_position(ShellCall& c) {
   if (GtkWindow* w = target_window(c)) {
     const int s = scale_of(w);
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
-    if (gdk) {
-      GdkRectangle frame{};
-      gdk_window_get_frame_extents(gdk, &frame);
-      answer(c, physical_position(frame.x * s, frame.y * s));
-      return;
-    }
-    int x = 0, y = 0;
-    gtk_window_get_position(w, &x, &y);
-    answer(c, physical_position(x * s, y * s));
+    const GdkRectangle frame = outer_frame(w);
+    answer(c, physical_position(frame.x * s, frame.y * s));
   }
 }
 
