@@ -89,7 +89,8 @@ void start_pending(WindowCore& c) {
       on_pending_expired, &c);
 }
 
-bool center_on_monitor(WindowCore& c) {
+// Centres on the window's monitor with `measured`, the frame as measured_outer found it just now.
+bool center_on_monitor(WindowCore& c, const std::optional<Outer>& measured) {
   GtkWidget* widget = GTK_WIDGET(c.window);
   GdkDisplay* display = gtk_widget_get_display(widget);
   GdkWindow* native = gtk_widget_get_window(widget);
@@ -101,7 +102,6 @@ bool center_on_monitor(WindowCore& c) {
   gdk_monitor_get_workarea(monitor, &area);
   // The window manager places the frame, so centre the frame, decorations included. Where it
   // cannot be measured, guess from what was seen last and centre again once the frame settles.
-  const std::optional<Outer> measured = measured_outer(c);
   c.centring.centred_outer.reset();
   int width = 0, height = 0;
   if (measured) {
@@ -123,19 +123,20 @@ bool center_on_monitor(WindowCore& c) {
   return true;
 }
 
-// The measured centring that ends a wait; the watch for a frame that changes after it starts
-// here, not at the request, which may lie seconds back.
-void center_after_wait(WindowCore& c) {
+// A centring of a request, or the measured one that ends a wait; the watch for a frame that
+// changes after it starts here, not at the request, which may lie seconds back.
+bool centre_and_watch(WindowCore& c, const std::optional<Outer>& measured) {
   c.centring.recentre_budget = kRecentreBudget;
   c.centring.recentre_until = std::chrono::steady_clock::now() + kRecentreWindow;
-  center_on_monitor(c);
+  return center_on_monitor(c, measured);
 }
 
 // While the window stays maximized, fullscreen or hidden, it stays where the guess put it.
 void settle_pending(WindowCore& c) {
   stop_pending(c.centring);
   c.centring.requested_size.reset();
-  if (c.window && measured_outer(c)) center_after_wait(c);
+  if (!c.window) return;
+  if (const std::optional<Outer> measured = measured_outer(c)) centre_and_watch(c, measured);
 }
 
 // Main thread. Ends a wait for a measurable frame, and centres again when a centring was made for
@@ -149,8 +150,8 @@ void recheck_centring(WindowCore& c) {
     // unmeasurable.
     if (--c.centring.pending_budget < 0 || std::chrono::steady_clock::now() >= c.centring.pending_until) {
       settle_pending(c);
-    } else if (measured_outer(c)) {
-      center_after_wait(c);
+    } else if (const std::optional<Outer> measured = measured_outer(c)) {
+      centre_and_watch(c, measured);
     }
     return;
   }
@@ -162,7 +163,7 @@ void recheck_centring(WindowCore& c) {
   const std::optional<Outer> now = measured_outer(c);
   if (now && std::pair(now->width, now->height) != *c.centring.centred_outer) {
     --c.centring.recentre_budget;
-    center_on_monitor(c);
+    center_on_monitor(c, now);
   }
 }
 
@@ -171,9 +172,7 @@ void recheck_centring(WindowCore& c) {
 bool center_window(WindowCore& c) {
   // A new request waits afresh.
   stop_pending(c.centring);
-  c.centring.recentre_budget = kRecentreBudget;
-  c.centring.recentre_until = std::chrono::steady_clock::now() + kRecentreWindow;
-  return center_on_monitor(c);
+  return centre_and_watch(c, measured_outer(c));
 }
 
 void note_requested_size(WindowCore& c, std::pair<int, int> size) { c.centring.requested_size = size; }
