@@ -169,16 +169,14 @@ shell::Result<std::string, UpdateError> Updater::install() {
   {
     // Start only the file that was checked: a regular file of ours in our private folder, of the
     // size we wrote. Nobody else can change the folder's entries between here and the start.
+    // A folder or file the system cannot open is a download that is not all there.
+    const auto not_there = [](const UpdateError& e) {
+      return e.kind == UpdateErrorKind::Os ? UpdateError{UpdateErrorKind::IncompleteDownload, {}} : e;
+    };
     auto folder = open_private_folder(download.folder, false);
-    if (!folder) {
-      if (folder.error().kind == UpdateErrorKind::Os) return UpdateError{UpdateErrorKind::IncompleteDownload, {}};
-      return folder.error();
-    }
+    if (!folder) return not_there(folder.error());
     auto file = open_in_folder(folder->get(), download, O_RDONLY);
-    if (!file) {
-      if (file.error().kind == UpdateErrorKind::Os) return UpdateError{UpdateErrorKind::IncompleteDownload, {}};
-      return file.error();
-    }
+    if (!file) return not_there(file.error());
     struct stat st {};
     if (::fstat(file->get(), &st) != 0 || st.st_size <= 0 ||
         static_cast<std::uint64_t>(st.st_size) != download.written) {
