@@ -132,7 +132,6 @@ DeviceLock& DeviceLock::operator=(DeviceLock&& other) noexcept {
   return *this;
 }
 
-// The refresher is joined before the descriptor closes, so it never touches a reused number.
 DeviceLock::~DeviceLock() { stop_refreshing(); }
 
 void DeviceLock::stop_refreshing() noexcept {
@@ -159,7 +158,7 @@ void DeviceLock::touch() noexcept {
 
 bool DeviceLock::still_ours() noexcept {
   if (!held || !fd_.valid() || !within_fresh_budget()) return false;
-  ::futimens(fd_.get(), nullptr);
+  touch();
   struct stat mine {};
   struct stat named {};
   if (::fstat(fd_.get(), &mine) != 0 || ::stat(path.c_str(), &named) != 0) return false;
